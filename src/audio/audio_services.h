@@ -1,0 +1,17 @@
+// The mixer table and the host's sound registry: what the host core uses.
+#pragma once
+#include <cstdint>
+#include "quola/mixr.h"
+
+extern "C" {
+// Fills and returns the "MIXR" table (the same table whether or not a device opened).
+MixrInterface* GetMixrInterface(void);
+SoundEntry* RegisterSound(const char* name);
+SoundEntry* GetChanSound(uint32_t id);
+uint8_t ValidateRegistry(void);
+}
+
+// Installs the play-list file loader hook (start-up step 10).
+void InstallPlaylistLoader();
+// Releases the name of every registry entry (ShutdownCore).
+void FlushSoundRegistry();

@@ -1,0 +1,54 @@
+// Finds and binds picture_codec.dll: the current directory, beside the executable,
+// then the installed layout ../lib/quola relative to it.
+#include "core/codec_binding.h"
+
+#include <string>
+
+#include "core/log.h"
+#include "sys/dynlib.h"
+#include "sys/fs.h"
+
+PictureCodecInterface* picture_codec = nullptr;
+
+namespace {
+void* codec_library = nullptr;
+const char kCodecFile[] = "picture_codec.dll";
+}  // namespace
+
+bool LoadCodecModule() {
+    std::string exe_dir = SysExecutableDir();
+    const std::string candidates[] = {
+        std::string("./") + kCodecFile,
+        exe_dir + kCodecFile,
+        exe_dir + "../lib/quola/" + kCodecFile,
+    };
+    for (const std::string& path : candidates) {
+        codec_library = SysLoadLibrary(path.c_str());
+        if (codec_library) break;
+    }
+    if (codec_library) {
+        auto get = reinterpret_cast<U_GetInterfaceFn>(SysGetSymbol(codec_library, PICTURE_CODEC_ENTRY));
+        picture_codec = get ? get() : nullptr;
+    }
+    if (!picture_codec) {
+        if (codec_library) SysFreeLibrary(codec_library);
+        codec_library = nullptr;
+        Log("<= Missing file: 'picture_codec.dll'.\n");
+        return false;
+    }
+    return true;
+}
+
+void UnloadCodecModule() {
+    picture_codec = nullptr;
+    if (codec_library) SysFreeLibrary(codec_library);
+    codec_library = nullptr;
+}
+
+void ReleaseCodecPixels(void* pixels) {
+    if (!pixels || !picture_codec || !picture_codec->ReleaseImage) return;
+    // The codec identifies an image by its pixel pointer alone.
+    PictureCodecImage image{};
+    image.pixels = static_cast<uint8_t*>(pixels);
+    picture_codec->ReleaseImage(&image);
+}

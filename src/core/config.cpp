@@ -1,0 +1,71 @@
+// quola.ini, the log file number and the shared line reader.
+#include "core/config.h"
+
+#include <cstring>
+
+Config config;
+
+namespace {
+
+struct ConfigKey {
+    const char* key;
+    const char* format;
+    int32_t Config::*field;
+    bool is_char;
+};
+
+// Searched in this order; the first key found anywhere in a line selects its format.
+const ConfigKey kKeys[] = {
+    {"enable_console", "enable_console %d", &Config::enable_console, false},
+    {"console_toggle_key", "console_toggle_key %c", &Config::console_toggle_key, true},
+    {"log_to_file", "log_to_file %d", &Config::log_to_file, false},
+    {"developer_mode", "developer_mode %d", &Config::developer_mode, false},
+    {"allow_3d_acceleration", "allow_3d_acceleration %d", &Config::allow_3d_acceleration, false},
+};
+
+}  // namespace
+
+void ParseConfigLine(Config& cfg, const char* line) {
+    for (const ConfigKey& k : kKeys) {
+        if (!std::strstr(line, k.key)) continue;
+        // Parsed from the line's first character: the key must open the line.
+        if (k.is_char) {
+            char c = 0;
+            if (std::sscanf(line, k.format, &c) == 1) cfg.*k.field = static_cast<unsigned char>(c);
+        } else {
+            int v = 0;
+            if (std::sscanf(line, k.format, &v) == 1) cfg.*k.field = v;
+        }
+        return;  // one key per line
+    }
+}
+
+void ReadConfigFrom(const char* path) {
+    config = Config{};
+    FILE* f = std::fopen(path, "rt");
+    if (!f) return;
+    char line[512];
+    while (ReadLine(line, f)) ParseConfigLine(config, line);
+    std::fclose(f);
+}
+
+void ReadConfig() { ReadConfigFrom("quola.ini"); }
+
+bool ReadLine(char* buffer, FILE* stream) {
+    if (!std::fgets(buffer, 511, stream)) return false;
+    char* cut = std::strchr(buffer, '\r');
+    if (!cut) cut = std::strchr(buffer, '\n');
+    if (cut) *cut = 0;
+    return true;
+}
+
+int32_t ChooseLogNumber() {
+    char name[32];
+    for (int32_t n = 1; n < 16000; ++n) {
+        std::snprintf(name, sizeof name, "logs/quo_%.4d.log", n);
+        FILE* f = std::fopen(name, "rb");
+        if (!f) return n;
+        std::fclose(f);
+    }
+    return 16000;
+}

@@ -1,0 +1,22 @@
+// quola.ini: five integer settings, each read by its own line format.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct Config {
+    int32_t enable_console = 0;
+    int32_t console_toggle_key = 0;
+    int32_t log_to_file = 0;
+    int32_t developer_mode = 0;
+    int32_t allow_3d_acceleration = 1;
+};
+extern Config config;
+
+void ReadConfig();                       // defaults, then "quola.ini" in the current directory
+void ReadConfigFrom(const char* path);   // the same for any file (tests, tools)
+// Parses one configuration line into cfg by the substring-then-parse rule.
+void ParseConfigLine(Config& cfg, const char* line);
+// One text line of at most 510 characters, cut at its first CR, else its first LF.
+bool ReadLine(char* buffer /* >= 512 bytes */, FILE* stream);
+// First N from 1 below 16000 whose "logs/quo_%.4d.log" cannot be opened; else 16000.
+int32_t ChooseLogNumber();

@@ -1,0 +1,15 @@
+// The host's process-wide state, the services table and event delivery.
+#include "core/host.h"
+
+HostState host;
+CoreInterface core_interface;
+MixrInterface* mixer = nullptr;
+
+extern "C" void Quit(void) { host.quit_requested = 1; }
+
+bool HasEventCallback() { return host.prog && host.prog->Event; }
+
+int32_t SendProgEvent(const ProgEvent& event, int32_t def) {
+    if (!HasEventCallback()) return def;
+    return host.prog->Event(event);
+}

@@ -1,0 +1,25 @@
+// The engine log: one printf-style function writing to the console ring and,
+// when log_to_file is set, to the numbered log file; safe from the mixer thread.
+#pragma once
+#include <cstdint>
+
+inline constexpr int kConsoleLines = 512;
+inline constexpr int kConsoleLineBytes = 128;
+inline constexpr int kLogBufferBytes = 4096;
+
+extern "C" int32_t Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes text to the ring as it stands (never as a format).
+void ConsoleWrite(const char* text);
+// The message function handed to the codec module and the mixer: logs "%s".
+extern "C" void LogSink(const char* text);
+
+// Ring lifecycle (start-up step 6, last step of ShutdownCore).
+bool AllocateConsoleRing();
+void FreeConsoleRing();
+// Line i of the ring (0..511), or "" when the ring is not allocated.
+const char* ConsoleRingLine(int index);
+int ConsoleCurrentLine();   // console_line
+int ConsoleWritePos();      // console_write_pos within the current line
+// The log file name formatted at start-up; empty until set.
+void SetLogFileName(int number);
+const char* LogFileName();

@@ -1,0 +1,187 @@
+// The services table: built once, its software drawing entries rewritten whenever
+// the host returns to software drawing. Also the thin services over the mixer,
+// the float draw variants and the text formatting wrappers.
+#include "core/services.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "audio/audio_services.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "files/files.h"
+#include "gfx/gfx_services.h"
+#include "net/net_services.h"
+#include "platform/input.h"
+#include "video/video_services.h"
+
+namespace {
+constexpr uint32_t kNoSound = 0xFFFFFFFFu;
+constexpr int kDrawTextBytes = 2048;
+constexpr int kMeasureTextBytes = 1024;
+}  // namespace
+
+extern "C" {
+
+uint8_t AlwaysTrue(void) { return 1; }
+void NoOp(void) {}
+
+void SetMasterVolume(float volume) { mixer->MIXR_SetMasterVolume(volume); }
+
+uint32_t PlaySound(SoundEntry* entry, float volume, float pan) {
+    if (!host.audio_present || !entry) return kNoSound;
+    return mixer->MIXR_PlaySample(entry->sample, volume, pan, 0);
+}
+
+void StopSound(uint32_t id) {
+    if (host.audio_present) mixer->MIXR_StopChannel(id);
+}
+
+void SetSoundVolume(uint32_t id, float volume) { mixer->MIXR_SetVolume(id, volume); }
+
+void SetSoundLoop(uint32_t id, uint8_t on) {
+    if (host.audio_present) mixer->MIXR_SetLoop(id, on);
+}
+
+int32_t IsSoundPlaying(uint32_t id) { return mixer->MIXR_GetChannelStatus(id) != 0 ? 1 : 0; }
+
+void FadeSound(uint32_t id, float target, float seconds) { mixer->MIXR_FadeChannel(id, target, seconds); }
+
+// The float variants call through the table, so they draw with whichever
+// DrawBitmap / DrawBitmapRegion is installed.
+void DrawBitmapF(Bitmap* bitmap, float x, float y) {
+    core_interface.DrawBitmap(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+void DrawBitmapRegionF(Bitmap* bitmap, float x, float y, float sx0, float sy0, float sx1, float sy1) {
+    core_interface.DrawBitmapRegion(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                    static_cast<int32_t>(sx0), static_cast<int32_t>(sy0),
+                                    static_cast<int32_t>(sx1), static_cast<int32_t>(sy1));
+}
+
+void DrawBitmapCentered(Bitmap* bitmap, float x, float y) {
+    if (!bitmap) return;
+    float cx = x - static_cast<float>(bitmap->width / 2);
+    float cy = y - static_cast<float>(bitmap->height / 2);
+    core_interface.DrawBitmap(bitmap, static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+}
+
+int32_t DrawText(Font* font, int32_t x, int32_t y, const char* format, ...) {
+    if (!font || !format) return 0;
+    char text[kDrawTextBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return DrawTextString(font, x, y, text);
+}
+
+int32_t MeasureText(Font* font, const char* format, ...) {
+    if (!font || !format) return 0;
+    char text[kMeasureTextBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return MeasureTextString(font, text);
+}
+
+}  // extern "C"
+
+namespace {
+
+// The software versions of the 27 back-end entries and slot 17.
+void DrawRotatedSoftware(Bitmap* b, float cx, float cy, float) { DrawBitmapCentered(b, cx, cy); }
+void DrawRotatedScaledSoftware(Bitmap* b, float cx, float cy, float, float) { DrawBitmapCentered(b, cx, cy); }
+void DrawStretchedSoftware(Bitmap* b, float x, float y, float, float) { core_interface.DrawBitmapF(b, x, y); }
+void UploadBitmapSoftware(Bitmap*) {}
+void UploadFontSoftware(Font*) {}
+void DrawQuadSoftware(Bitmap*, const float*) {}
+void DrawQuadColorsSoftware(Bitmap*, const float*, const int8_t*) {}
+void DrawBeamSoftware(Bitmap*, const float*, const float*, float) {}
+void DrawBeamColorsSoftware(Bitmap*, const float*, const float*, float, const float*, const float*) {}
+void DrawCombinedSoftware(Bitmap*, Bitmap*, float, float) {}
+
+}  // namespace
+
+void InstallSoftwareServices() {
+    CoreInterface& t = core_interface;
+    t.ReInitVideo = ReInitVideo;
+    t.CreateBitmap = CreateBitmap;
+    t.LoadBitmap = LoadBitmap;
+    t.LoadFont = LoadFont;
+    t.FindBitmap = FindBitmap;
+    t.UploadBitmap = UploadBitmapSoftware;  // does nothing in software mode
+    t.UploadFont = UploadFontSoftware;
+    t.SetRenderTarget = SetRenderTarget;
+    t.CopyScreenToBitmap = CopyScreenToBitmapSoftware;
+    t.FillRect = FillRect;
+    t.SetBlendMode = SetBlendMode;
+    t.SetBlendPreset = SetBlendPreset;
+    t.SetAlpha = SetAlpha;
+    t.SetColor = SetColor;
+    t.DrawBitmap = DrawBitmap;
+    t.DrawBitmapRegion = DrawBitmapRegion;
+    t.DrawBitmapF = DrawBitmapF;
+    t.DrawBitmapRegionF = DrawBitmapRegionF;
+    t.DrawBitmapRotated = DrawRotatedSoftware;
+    t.DrawBitmapRotatedColor = DrawRotatedSoftware;
+    t.DrawBitmapStretched = DrawStretchedSoftware;
+    t.DrawBitmapRotatedScaled = DrawRotatedScaledSoftware;
+    t.DrawBitmapQuad = DrawQuadSoftware;
+    t.DrawBitmapQuadColors = DrawQuadColorsSoftware;
+    t.DrawBitmapBeam = DrawBeamSoftware;
+    t.DrawBitmapBeamColors = DrawBeamColorsSoftware;
+    t.DrawLine = DrawLine;
+    t.DrawBitmapCombined = DrawCombinedSoftware;
+    PostSequenceHook = NoOp;
+}
+
+CoreInterface* BuildCoreInterface() {
+    CoreInterface& t = core_interface;
+    t.version = QUOLA_CORE_VERSION;
+    t.Log = Log;
+    t.AlwaysTrue = AlwaysTrue;
+    t.NoOp = NoOp;
+    t.GetFps = GetFps;
+    t.SetResourceBase = SetResourceBase;
+    t.GetResourceBase = GetResourceBase;
+    t.ReadKey = ReadKey;
+    t.GetInputValue = GetInputValue;
+    t.SetInputState = SetInputState;
+    t.SetInputValue = SetInputValue;
+    t.SelectCursor = SelectCursor;
+    t.RegisterSound = RegisterSound;
+    t.SaveFont = SaveFont;
+    t.ReleaseBitmap = ReleaseBitmap;
+    t.ReleaseBitmapPixels = ReleaseBitmapPixels;
+    t.SelectFrame = SelectFrame;
+    t.SetMasterVolume = SetMasterVolume;
+    t.PlaySound = PlaySound;
+    t.StopSound = StopSound;
+    t.SetSoundVolume = SetSoundVolume;
+    t.SetSoundLoop = SetSoundLoop;
+    t.IsSoundPlaying = IsSoundPlaying;
+    t.GetChanSound = GetChanSound;
+    t.FadeSound = FadeSound;
+    t.SetTextLayout = SetTextLayout;
+    t.DrawText = DrawText;
+    t.MeasureText = MeasureText;
+    t.GetInterface = GetInterface;
+    t.OpenFile = OpenFile;
+    t.CloseFile = CloseFile;
+    t.ReadChar = ReadChar;
+    t.SeekFile = SeekFile;
+    t.ReadBlock = ReadBlock;
+    t.Quit = Quit;
+    t.ValidateRegistry = ValidateRegistry;
+    InstallSoftwareServices();
+    t.NET_StartServer = NET_StartServer;
+    t.NET_ConnectServer = NET_ConnectServer;
+    t.NET_CloseNet = NET_CloseNet;
+    t.SendPacket = SendPacket;
+    t.ReceivePacket = ReceivePacket;
+    // The mixer table is there from the start, so the sound services never see null.
+    mixer = GetMixrInterface();
+    return &t;
+}

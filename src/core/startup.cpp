@@ -1,0 +1,271 @@
+// The host's entry point: start-up in its fixed order, the fixed-period frame loop
+// and the orderly shutdown.
+#include "core/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "audio/audio_services.h"
+#include "core/cache_area.h"
+#include "core/codec_binding.h"
+#include "core/config.h"
+#include "core/frame_timing.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "core/prog_module.h"
+#include "core/services.h"
+#include "files/files.h"
+#include "files/pak.h"
+#include "gfx/gfx_services.h"
+#include "net/net_services.h"
+#include "platform/input.h"
+#include "sys/clock.h"
+#include "sys/fs.h"
+#include "sys/instance_lock.h"
+#include "sys/message_box.h"
+#include "sys/messages.h"
+#include "sys/window.h"
+#include "video/video_services.h"
+
+namespace {
+
+constexpr int kBuildNumber = 74;
+constexpr char kUntitled[] = "Untitled QUOLA Prog";
+constexpr char kAlreadyRunning[] =
+    "This game is already running on this computer. \n\nPlease click on the running game in the "
+    "Windows task bar \nand close it before running this game.";
+
+constexpr int kVkCapital = 0x14;
+constexpr int kVkControl = 0x11;
+constexpr int kVkLaunchMail = 0xB4;
+
+bool ValidAudioRate(int32_t rate) {
+    static const int32_t kRates[] = {8000, 11025, 16000, 22050, 44100, 48000};
+    for (int32_t r : kRates)
+        if (r == rate) return true;
+    return false;
+}
+
+// Ensures the record's name is terminated within its 256 bytes.
+void FixModuleName(ProgInterface* prog) {
+    if (std::memchr(prog->name, 0, sizeof prog->name)) return;
+    std::memset(prog->name, 0, sizeof prog->name);
+    std::snprintf(prog->name, sizeof prog->name, "%s", kUntitled);
+}
+
+void WriteDeveloperMode() {
+    uint8_t flag = config.developer_mode != 0 ? 1 : 0;
+    host.prog->params.developer_mode = flag;
+    host.params.developer_mode = flag;
+}
+
+[[noreturn]] void ShutdownFromStep3();
+
+// The frame loop; returns only through the quit message (value in *exit_code) or
+// when the quit request was seen (returns true).
+bool RunFrameLoop(int* exit_code) {
+    uint32_t last = SysMilliseconds();
+    SysTimerBeginPeriod(1);
+    for (;;) {
+        // 1. Message pump.
+        while (SysPeekMessage()) {
+            Message msg;
+            if (!SysGetMessage(msg)) break;
+            if (msg.id == kMsgQuit) {
+                if (host.video_reinitialised) {
+                    host.video_reinitialised = 0;
+                    break;  // further queued messages wait for the next iteration
+                }
+                *exit_code = static_cast<int>(msg.wparam);
+                return false;
+            }
+            SysTranslateMessage(msg);
+            SysDispatchMessage(msg);
+        }
+        // 2. Wait for the period, measured from the previous frame's start.
+        const FrameWait wait = WaitForPeriod(last, host.prog->params.frame_period_ms);
+        const uint32_t now = wait.now;
+        const uint32_t elapsed = wait.elapsed;
+        // 3. Activity.
+        bool run_frame = true;
+        if (SysMainWindowActive()) {
+            host.window_active = 1;
+        } else {
+            host.window_active = 0;
+            if (host.prog->params.pause_when_inactive) {
+                SysSleep(20);
+                run_frame = false;
+            }
+        }
+        if (run_frame) {
+            // 4, 5. The frame.
+            host.frame_time = static_cast<float>(elapsed) * 0.001f;
+            if (!host.window_shown && host.prog->params.pause_when_inactive) {
+                SysSleep(10);
+            } else {
+                RunFrame(elapsed);
+            }
+            // 6. Console enabling keys, then sound output back on.
+            if (input_state[kVkCapital] && input_state[kVkControl] && input_state[kVkLaunchMail])
+                config.enable_console = 1;
+            mixer->MIXR_SetActive(1);
+        }
+        // 7.
+        last = now;
+        if (host.quit_requested) return true;
+    }
+}
+
+void ShutdownFromStep3() {
+    if (main_pak.file) ClosePak(main_pak);
+    Log("Number of File handles left unclosed: %d\n", open_file_count);
+    UnloadProgModule();
+    ShutdownCore();
+}
+
+}  // namespace
+
+int QuolaMain() {
+    // 1-2.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    ClosePak(main_pak);
+    // 3-4.
+    SysCreateDirectory("logs");
+    std::freopen("logs/stderr.txt", "w", stderr);
+    std::freopen("logs/stdout.txt", "w", stdout);
+    // 5-6.
+    SetLogFileName(ChooseLogNumber());
+    AllocateConsoleRing();
+    // 7-9.
+    BuildCoreInterface();
+    ReadConfig();
+    Log("INIT QUOLA (BUILD 00%d)\n", kBuildNumber);
+    Log("-----------------------\n");
+    // 10.
+    CreateHwSurface = SoftwareCreateHwSurface;
+    InstallPlaylistLoader();
+    // 11.
+    ProgInterface* prog = LoadProgModule("prog.dll");
+    if (!prog) return 0;
+    host.prog = prog;
+    // 12-13.
+    if (config.allow_3d_acceleration == 0) prog->params.use_3d = 0;
+    FixModuleName(prog);
+    // 14.
+    if (prog->params.single_instance && !SysAcquireInstanceLock(prog->name)) {
+        SysMessageBox(prog->name, kAlreadyRunning);
+        return -1;
+    }
+    // 15-17.
+    if (prog->params.frame_period_ms < 1) prog->params.frame_period_ms = 1;
+    if (prog->params.frame_period_ms > 500) prog->params.frame_period_ms = 500;
+    prog->core = &core_interface;
+    host.params = prog->params;
+    // 18-19.
+    Log("=> Config %d%d%d\n", config.enable_console, config.log_to_file, config.allow_3d_acceleration);
+    Log("=> Core init\n");
+    if (!InitCore()) {
+        SysMessageBox("Quola Core", "Unable to initialize system. See generated log for details.");
+        return 0;
+    }
+    // 20-21.
+    ResetRawMousePositions();
+    host.raw_mouse_available = StartRawMouse() ? 1 : 0;
+    // 22-23.
+    Log("=> Prog init\n");
+    Log("> prog '%s'\n", prog->name);
+    Log("> prog version %.2f\n", static_cast<double>(prog->version));
+    WriteDeveloperMode();
+    // 24.
+    if (!prog->Init()) {
+        ShutdownFromStep3();
+    }
+    // 25.
+    host.running = 1;
+    int exit_code = 0;
+    if (!RunFrameLoop(&exit_code)) return exit_code;  // window closed: no Shutdown callback
+    // Shutdown.
+    SysTimerEndPeriod(1);
+    host.prog->Shutdown();
+    ShutdownFromStep3();
+}
+
+bool InitCore() {
+    std::memset(input_state, 0, sizeof input_state);
+    std::memset(input_value, 0, sizeof input_value);
+    Log("> cache root %d bytes\n", static_cast<int>(sizeof cache_area));
+    std::memset(&cache_area, 0, sizeof cache_area);
+    if (!LoadCodecModule()) {
+        SysMessageBox("quola is upset", "Missing file picture_codec.dll\n");
+        return false;
+    }
+    picture_codec->SetMessageFunction(LogSink);
+
+    ProgParams& p = host.params;
+    Log("> video parms: %dx%dx%d ", p.width, p.height, p.bpp);
+    Log("%s", p.windowed ? "windowed" : "fullscreen");
+    if (!p.windowed && (p.width <= 0 || p.height <= 0)) {
+        Log(" ... invalid => forcing ok\n");
+        p.width = 640;
+        p.height = 480;
+        p.bpp = 32;
+        p.windowed = 0;
+        // This line has no line feed: it runs on into the next log line.
+        Log("Prog Video parms: %dx%dx%d fullscreen", p.width, p.height, p.bpp);
+    } else {
+        Log("\n");
+    }
+    Log("> audio parms: %dHz stereo output with %d channels", p.audio_rate, p.audio_channels);
+    if (p.audio_channels < 1 || !ValidAudioRate(p.audio_rate)) {
+        Log(" ... invalid  => forcing ok\n");
+        p.audio_rate = 44100;
+        p.audio_channels = 32;
+        Log("Progs Audio parms: %dHz stereo output with %d channels ... ok\n", p.audio_rate, p.audio_channels);
+    } else {
+        Log("\n");
+    }
+    Log("> video & core init\n");
+    if (!StartVideo()) return false;
+    Log("> audio init\n");
+    host.audio_present = StartAudio() ? 1 : 0;
+    if (p.use_network) {
+        Log("> net init\n");
+        NET_Init();
+    }
+    return true;
+}
+
+bool StartAudio() {
+    mixer = GetMixrInterface();
+    if (!mixer->MIXR_InitAudio(host.params.audio_rate, host.params.audio_channels, 0)) {
+        Log("-Sound Init Error: audio not enabled.\n");
+        return false;
+    }
+    mixer->MIXR_SetLogFunction(LogSink);
+    Log("-Initialized %dHz DirectSound 16-bit stereo output with %d channels.\n", host.params.audio_rate,
+        host.params.audio_channels);
+    return true;
+}
+
+void ShutdownCore() {
+    Log("-Bitmap Cache flush\n");
+    FlushBitmapCache();
+    if (host.params.use_network) {
+        Log("> net shutdown\n");
+        NET_Shutdown();
+    }
+    Log("-Sound Cache flush\n");
+    FlushSoundRegistry();
+    Log("-Shutdown Sound\n");
+    if (host.audio_present) mixer->MIXR_ShutdownAudio();
+    Log("-Bitmap HW Cache flush\n");
+    FlushFontCache();
+    Log("-Shutdown Graphics\n");
+    Log("-Shutdown Core\n");
+    ShutdownVideo();
+    FreeConsoleRing();
+    std::fflush(nullptr);
+    std::exit(0);
+}

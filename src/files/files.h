@@ -1,0 +1,30 @@
+// The resource base, path resolution and the file services of the table.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr int kResourceBaseMax = 511;
+inline constexpr int kResolvedPathBytes = 1024;
+
+// Number of streams from OpenFile not yet given to CloseFile.
+extern int32_t open_file_count;
+
+// Resource base followed by name in a shared buffer (overwritten by each call);
+// null with a log line when the result does not fit the buffer.
+const char* ResolvePath(const char* name);
+// Reset of the resource base and main_pak to their start state (tests).
+void ResetFiles();
+
+extern "C" {
+void SetResourceBase(int32_t index, const char* path);
+const char* GetResourceBase(void);
+FILE* OpenFile(const char* name, const char* mode, int32_t* size_out);
+void CloseFile(FILE* stream);
+int32_t ReadChar(FILE* stream);
+int32_t SeekFile(FILE* stream, int32_t offset, int32_t origin);
+int32_t ReadBlock(void* buffer, int32_t size, FILE* stream);
+}
+
+// Reads a whole resource (pak member first, then disk) into a malloc'ed buffer;
+// not counted in open_file_count. Returns null when missing; *size_out gets its length.
+unsigned char* ReadResource(const char* name, int32_t* size_out);

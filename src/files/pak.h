@@ -1,0 +1,49 @@
+// Resource paks: the on-disk format's reader and its builder.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+inline constexpr unsigned char kPakMagic[8] = {'P', 'A', 'K', 0, 'V', '1', '0', 0};
+
+struct PakEntry {
+    char* name = nullptr;   // stored path, owned
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    uint32_t mtime = 0;
+    uint32_t attrib = 0;
+};
+
+struct PakRecord {
+    char* path = nullptr;         // file name of the pak, owned
+    uint32_t length = 0;          // file length (reader) or running write position (builder)
+    PakEntry* entries = nullptr;  // the directory in file order, owned
+    int32_t count = 0;
+    FILE* file = nullptr;         // open while the pak is open
+    uint32_t dir_offset = 0;
+    // Lower-cased name -> index of the first entry of that name (built by OpenPak).
+    std::unordered_map<std::string, int32_t>* index = nullptr;
+};
+
+// The single open resource pak of the process.
+extern PakRecord main_pak;
+
+bool OpenPak(PakRecord& pak, const char* file_name);
+// OpenPak that also says why a pak was refused (for tools); reason may be null.
+bool OpenPakChecked(PakRecord& pak, const char* file_name, char* reason, size_t reason_bytes);
+void ClosePak(PakRecord& pak);
+// Stream on the whole pak file positioned at the member, or null; fills entry_out.
+FILE* FindPakMember(PakRecord& pak, PakEntry& entry_out, const char* name, const char* mode);
+// The index of the first member whose name equals name ignoring ASCII case, or -1.
+int32_t FindPakEntryIndex(const PakRecord& pak, const char* name);
+// Reference: the same lookup as a scan in directory order.
+int32_t ScanPakEntryIndex(const PakRecord& pak, const char* name);
+
+// Builder.
+void BuildPak(const char* directory);
+bool BeginPak(PakRecord& pak, const char* directory);
+void AddDirectory(PakRecord& pak, const char* directory);
+void AddEntry(PakRecord& pak, const PakEntry& entry_template);
+bool WritePak(PakRecord& pak);
+uint32_t AppendMember(FILE* out, const char* member_path);

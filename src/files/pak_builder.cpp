@@ -1,0 +1,193 @@
+// The pak builder: collects a directory tree depth first in listing order and
+// writes it as one pak, through a temporary file that replaces the target only
+// once every byte was written.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "files/pak.h"
+#include "sys/fs.h"
+
+namespace {
+
+constexpr size_t kCopyChunk = 65536;
+// Readers keep names of up to this many bytes; a longer one would misread the directory.
+constexpr size_t kStoredNameMax = 510;
+constexpr uint32_t kHeaderBytes = 16;
+
+bool WriteU32(FILE* out, uint32_t value) {
+    unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                          static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    return std::fwrite(b, 4, 1, out) == 1;
+}
+
+char* CopyText(const char* text) {
+    size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy != nullptr) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// Names the reader could not read back make the whole build fail rather than a bad pak.
+bool NamesFit(const PakRecord& pak) {
+    for (int32_t i = 0; i < pak.count; ++i) {
+        size_t length = std::strlen(pak.entries[i].name);
+        if (length > kStoredNameMax) {
+            Log("ERROR: member name of %zu bytes is longer than %zu: '%.60s...'\n", length, kStoredNameMax,
+                pak.entries[i].name);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Member data, then the directory; false on a write error or a pak past 4 GB.
+bool WriteBody(PakRecord& pak, FILE* out) {
+    if (std::fwrite(kPakMagic, 8, 1, out) != 1 || !WriteU32(out, pak.dir_offset) || !WriteU32(out, pak.length))
+        return false;
+    uint64_t length = kHeaderBytes;
+    for (int32_t i = 0; i < pak.count; ++i) {
+        PakEntry& entry = pak.entries[i];
+        uint32_t n = AppendMember(out, entry.name);
+        entry.offset = static_cast<uint32_t>(length);
+        entry.size = n;
+        length += n;
+        if (length > UINT32_MAX) {
+            Log("ERROR: pak '%s' would exceed 4 GB\n", pak.path);
+            return false;
+        }
+    }
+
+    pak.dir_offset = static_cast<uint32_t>(length);
+    if (!WriteU32(out, static_cast<uint32_t>(pak.count))) return false;
+    length += 4;
+    for (int32_t i = 0; i < pak.count; ++i) {
+        const PakEntry& entry = pak.entries[i];
+        Log("%.10u %.10u '%s'\n", entry.offset, entry.size, entry.name);
+        size_t name_bytes = std::strlen(entry.name) + 1;
+        if (std::fwrite(entry.name, name_bytes, 1, out) != 1 || !WriteU32(out, entry.offset) ||
+            !WriteU32(out, entry.size) || !WriteU32(out, entry.mtime) || !WriteU32(out, entry.attrib))
+            return false;
+        length += name_bytes + 16;
+        if (length > UINT32_MAX) {
+            Log("ERROR: pak '%s' would exceed 4 GB\n", pak.path);
+            return false;
+        }
+    }
+    pak.length = static_cast<uint32_t>(length);
+    return std::fseek(out, 8, SEEK_SET) == 0 && WriteU32(out, pak.dir_offset) && WriteU32(out, pak.length) &&
+           std::fflush(out) == 0 && std::ferror(out) == 0;
+}
+
+}  // namespace
+
+void BuildPak(const char* directory) {
+    PakRecord pak;
+    if (BeginPak(pak, directory)) WritePak(pak);
+    ClosePak(pak);
+}
+
+bool BeginPak(PakRecord& pak, const char* directory) {
+    ClosePak(pak);
+    if (directory == nullptr) directory = "";
+    std::string path = std::string(directory) + ".pak";
+    pak.path = CopyText(path.c_str());
+    AddDirectory(pak, directory);
+    return true;
+}
+
+void AddDirectory(PakRecord& pak, const char* directory) {
+    // Skips "." and "..", and every directory whose name starts with a dot.
+    if (std::strstr(directory, "/.") != nullptr) return;
+    Log("recursing '%s'..\n", directory);
+    std::vector<DirEntry> listing;
+    if (!SysListDirectory(directory, listing)) return;
+    for (const DirEntry& item : listing) {
+        std::string path = std::string(directory) + "/" + item.name;
+        Log("'%s'\n", path.c_str());
+        if (item.is_directory && item.is_link) {
+            // A linked directory can lead back up the tree; its files are not packed.
+            Log("> not entering linked directory '%s'\n", path.c_str());
+        } else if (item.is_directory) {
+            AddDirectory(pak, path.c_str());
+        } else {
+            PakEntry entry_template;
+            entry_template.name = path.data();
+            entry_template.size = item.size;
+            entry_template.mtime = item.mtime;
+            entry_template.attrib = item.attrib;
+            AddEntry(pak, entry_template);
+        }
+    }
+}
+
+void AddEntry(PakRecord& pak, const PakEntry& entry_template) {
+    int32_t index = pak.count;
+    char* name = CopyText(entry_template.name != nullptr ? entry_template.name : "");
+    auto* grown = static_cast<PakEntry*>(std::realloc(pak.entries, sizeof(PakEntry) * (static_cast<size_t>(index) + 1)));
+    if (name == nullptr || grown == nullptr) {
+        std::free(name);
+        if (grown != nullptr) pak.entries = grown;
+        Log("ERROR: no memory for pak entry %d\n", index);
+        return;
+    }
+    pak.entries = grown;
+    grown[index] = entry_template;
+    grown[index].name = name;
+    Log("Adding %.4d '%s'..\n", index, name);
+    pak.count = index + 1;
+}
+
+bool WritePak(PakRecord& pak) {
+    if (pak.file != nullptr || pak.path == nullptr) return false;
+    // Written beside the target and renamed over it only when complete, so a failed
+    // build never leaves a truncated pak where a good one stood.
+    std::string temp_path = std::string(pak.path) + ".tmp";
+    if (!NamesFit(pak)) return false;
+    FILE* out = std::fopen(temp_path.c_str(), "wb");
+    if (out == nullptr) return false;
+
+    bool written = WriteBody(pak, out);
+    if (written) {
+        Log("----------------\n");
+        Log("Total %u bytes\n", pak.length);
+    }
+    if (std::fclose(out) != 0) written = false;
+    if (written && !SysReplaceFile(temp_path.c_str(), pak.path)) written = false;
+    if (!written) {
+        Log("ERROR: pak '%s' could not be written\n", pak.path);
+        std::remove(temp_path.c_str());
+    }
+    return written;
+}
+
+uint32_t AppendMember(FILE* out, const char* member_path) {
+    Log("Appending '%s'..\n", member_path);
+    FILE* in = std::fopen(member_path, "rb");
+    if (in == nullptr) return 0;
+    long measured = -1;
+    if (std::fseek(in, 0, SEEK_END) == 0) measured = std::ftell(in);
+    std::fseek(in, 0, SEEK_SET);
+    // Copies at most the measured length and returns what it copied, so a file that
+    // changes while it is read cannot shift the offsets of the directory.
+    uint64_t remaining = measured > 0 ? std::min<uint64_t>(static_cast<uint64_t>(measured), UINT32_MAX) : 0;
+    auto buffer = std::make_unique<unsigned char[]>(kCopyChunk);
+    uint32_t copied = 0;
+    Log("[");
+    for (;;) {
+        Log(".");
+        size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, remaining));
+        size_t got = want > 0 ? std::fread(buffer.get(), 1, want, in) : 0;
+        if (got == 0) break;
+        if (std::fwrite(buffer.get(), 1, got, out) != got) break;   // WritePak sees the stream error
+        copied += static_cast<uint32_t>(got);
+        remaining -= got;
+    }
+    Log("]\n");
+    std::fclose(in);
+    return copied;
+}

@@ -1,0 +1,212 @@
+// The pak reader: opening and checking a resource pak, the index of its member
+// names, and the lookup of a member as a stream on the pak file.
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "files/pak.h"
+
+PakRecord main_pak;
+
+namespace {
+
+// The smallest directory entry: an empty name's zero byte and four words.
+constexpr uint32_t kMinEntryBytes = 17;
+// Longest stored name a reader keeps; of a longer one 511 bytes are consumed and the
+// next field is read from inside the name.
+constexpr int kNameReadMax = 510;
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b)
+        if (LowerAscii(*a) != LowerAscii(*b)) return false;
+    return *a == *b;
+}
+
+std::string LowerName(const char* name) {
+    std::string lower(name);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
+}
+
+bool ReadU32(FILE* stream, uint32_t& out) {
+    unsigned char b[4];
+    if (std::fread(b, 4, 1, stream) != 1) return false;
+    out = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return true;
+}
+
+// Bytes up to and including a zero byte, at most kNameReadMax + 1 of them; a longer
+// name keeps its first kNameReadMax bytes. False when the file ends inside the name.
+bool ReadEntryName(FILE* stream, char (&name)[kNameReadMax + 1]) {
+    int length = 0;
+    for (int read = 0; read <= kNameReadMax; ++read) {
+        int c = std::fgetc(stream);
+        if (c == EOF) return false;
+        if (c == 0) break;
+        if (length < kNameReadMax) name[length++] = static_cast<char>(c);
+    }
+    name[length] = 0;
+    return true;
+}
+
+char* CopyText(const char* text) {
+    size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy != nullptr) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+__attribute__((format(printf, 3, 4)))
+bool Refuse(char* reason, size_t reason_bytes, const char* format, ...) {
+    if (reason != nullptr && reason_bytes > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(reason, reason_bytes, format, args);
+        va_end(args);
+    }
+    return false;
+}
+
+// The directory of an open pak, with every bound checked against the real length.
+bool ReadDirectory(PakRecord& pak, char* reason, size_t reason_bytes) {
+    FILE* file = pak.file;
+    if (pak.dir_offset > pak.length - 4)
+        return Refuse(reason, reason_bytes, "directory offset %u beyond the end (%u bytes)",
+                      pak.dir_offset, pak.length);
+    uint32_t raw_count = 0;
+    if (std::fseek(file, static_cast<long>(pak.dir_offset), SEEK_SET) != 0 || !ReadU32(file, raw_count))
+        return Refuse(reason, reason_bytes, "directory cannot be read");
+    int32_t count = static_cast<int32_t>(raw_count);
+    if (count <= 0) return true;   // an open pak with no members
+
+    uint32_t remaining = pak.length - pak.dir_offset - 4;
+    if (static_cast<uint32_t>(count) > remaining / kMinEntryBytes)
+        return Refuse(reason, reason_bytes, "entry count %d cannot fit in the %u directory bytes",
+                      count, remaining);
+    pak.entries = static_cast<PakEntry*>(std::calloc(static_cast<size_t>(count), sizeof(PakEntry)));
+    if (pak.entries == nullptr) return Refuse(reason, reason_bytes, "no memory for %d entries", count);
+
+    char name[kNameReadMax + 1];
+    for (int32_t i = 0; i < count; ++i) {
+        if (!ReadEntryName(file, name))
+            return Refuse(reason, reason_bytes, "entry %d: name not terminated before the end", i);
+        PakEntry& entry = pak.entries[i];
+        entry.name = CopyText(name);
+        if (entry.name == nullptr) return Refuse(reason, reason_bytes, "no memory for entry %d", i);
+        pak.count = i + 1;   // ClosePak frees what was read so far
+        if (!ReadU32(file, entry.offset) || !ReadU32(file, entry.size) || !ReadU32(file, entry.mtime) ||
+            !ReadU32(file, entry.attrib))
+            return Refuse(reason, reason_bytes, "entry %d ('%s') truncated", i, name);
+        if (static_cast<uint64_t>(entry.offset) + entry.size > pak.length)
+            return Refuse(reason, reason_bytes, "entry %d ('%s') at %u size %u lies beyond the end", i,
+                          name, entry.offset, entry.size);
+    }
+    return true;
+}
+
+bool BuildIndex(PakRecord& pak) {
+    pak.index = new (std::nothrow) std::unordered_map<std::string, int32_t>();
+    if (pak.index == nullptr) return false;
+    pak.index->reserve(static_cast<size_t>(pak.count));
+    for (int32_t i = 0; i < pak.count; ++i)
+        pak.index->emplace(LowerName(pak.entries[i].name), i);   // keeps the first of equal names
+    return true;
+}
+
+}  // namespace
+
+bool OpenPakChecked(PakRecord& pak, const char* file_name, char* reason, size_t reason_bytes) {
+    ClosePak(pak);
+    if (reason != nullptr && reason_bytes > 0) reason[0] = 0;
+    if (file_name == nullptr) return Refuse(reason, reason_bytes, "no file name");
+    FILE* file = std::fopen(file_name, "rb");
+    if (file == nullptr) return Refuse(reason, reason_bytes, "cannot be opened");
+    pak.file = file;
+    pak.path = CopyText(file_name);
+    if (pak.path == nullptr) {
+        ClosePak(pak);
+        return Refuse(reason, reason_bytes, "no memory");
+    }
+
+    bool ok = true;
+    unsigned char magic[8];
+    uint32_t declared_length = 0;
+    long actual_length = -1;
+    if (std::fread(magic, 8, 1, file) != 1 || std::memcmp(magic, kPakMagic, 8) != 0) {
+        ok = Refuse(reason, reason_bytes, "wrong magic");
+    } else if (!ReadU32(file, pak.dir_offset) || !ReadU32(file, declared_length)) {
+        ok = Refuse(reason, reason_bytes, "header truncated");
+    } else if (std::fseek(file, 0, SEEK_END) != 0 || (actual_length = std::ftell(file)) < 0 ||
+               static_cast<unsigned long>(actual_length) > UINT32_MAX) {
+        ok = Refuse(reason, reason_bytes, "file length cannot be taken or exceeds 4 GB");
+    } else {
+        pak.length = static_cast<uint32_t>(actual_length);
+        if (declared_length != pak.length)
+            ok = Refuse(reason, reason_bytes, "declared length %u, file has %u bytes", declared_length,
+                        pak.length);
+        else
+            ok = ReadDirectory(pak, reason, reason_bytes);
+    }
+    if (ok && !BuildIndex(pak)) ok = Refuse(reason, reason_bytes, "no memory for the index");
+    if (!ok) ClosePak(pak);
+    return ok;
+}
+
+bool OpenPak(PakRecord& pak, const char* file_name) {
+    return OpenPakChecked(pak, file_name, nullptr, 0);
+}
+
+void ClosePak(PakRecord& pak) {
+    if (pak.file != nullptr) std::fclose(pak.file);
+    if (pak.entries != nullptr)
+        for (int32_t i = 0; i < pak.count; ++i) std::free(pak.entries[i].name);
+    std::free(pak.entries);
+    std::free(pak.path);
+    delete pak.index;
+    pak = PakRecord{};
+}
+
+int32_t ScanPakEntryIndex(const PakRecord& pak, const char* name) {
+    if (name == nullptr || pak.entries == nullptr) return -1;
+    for (int32_t i = 0; i < pak.count; ++i)
+        if (EqualIgnoringAsciiCase(pak.entries[i].name, name)) return i;
+    return -1;
+}
+
+int32_t FindPakEntryIndex(const PakRecord& pak, const char* name) {
+    if (name == nullptr) return -1;
+    if (pak.index == nullptr) return ScanPakEntryIndex(pak, name);   // a builder's record
+    auto found = pak.index->find(LowerName(name));
+    return found == pak.index->end() ? -1 : found->second;
+}
+
+FILE* FindPakMember(PakRecord& pak, PakEntry& entry_out, const char* name, const char* mode) {
+    if (mode == nullptr || (!EqualIgnoringAsciiCase(mode, "rb") && !EqualIgnoringAsciiCase(mode, "rt")))
+        return nullptr;
+    // Text and binary modes read the same bytes here, so every stream opens as "rb".
+    if (pak.file == nullptr) {
+        if (pak.path == nullptr) return nullptr;
+        pak.file = std::fopen(pak.path, "rb");
+        if (pak.file == nullptr) return nullptr;
+    }
+    int32_t index = FindPakEntryIndex(pak, name);
+    if (index < 0) return nullptr;
+    const PakEntry& entry = pak.entries[index];
+    entry_out = entry;   // the name stays the pak's own text
+
+    // Deliberate: the stream is on the whole pak file, not limited to the member;
+    // reads run on into the following bytes and seeks are pak positions.
+    FILE* stream = std::fopen(pak.path, "rb");
+    if (stream == nullptr) return nullptr;
+    if (std::fseek(stream, static_cast<long>(entry.offset), SEEK_SET) != 0) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}

@@ -1,0 +1,314 @@
+// The bitmap table: taking records, creating and loading bitmaps through the image
+// codec, the pixel preparation hook, lookup, release and the render target.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/cache_area.h"
+#include "core/codec_binding.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "files/files.h"
+#include "files/pak.h"
+#include "gfx/bitmap_table.h"
+#include "gfx/gfx_services.h"
+#include "gfx/gfx_state.h"
+
+uint8_t (*CreateHwSurface)(Bitmap* bitmap) = SoftwareCreateHwSurface;
+void (*PostSequenceHook)(void) = nullptr;
+
+char kUnnamedBitmap[] = "";
+
+namespace {
+
+// Largest pixel count a bitmap may have (1 GiB of pixels); larger sizes are refused.
+constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
+
+// Index of the first free record, raising bitmap_count (never past the table).
+int32_t TakeFreeRecord() {
+    int32_t index = 0;
+    while (index < cache_area.bitmap_count && cache_area.bitmaps[index].name != nullptr) ++index;
+    if (index < kBitmapTableSize && cache_area.bitmap_count <= index) cache_area.bitmap_count = index + 1;
+    return index;
+}
+
+Bitmap* SearchBitmap(const char* name) {
+    if (!name) return nullptr;
+    for (int32_t i = 0; i < cache_area.bitmap_count; ++i)
+        if (BitmapNameIs(cache_area.bitmaps[i], name)) return &cache_area.bitmaps[i];
+    return nullptr;
+}
+
+void DeleteTexture(Bitmap& b) {
+    if (b.hw_data.texture != 0 && gfx.backend.delete_texture) gfx.backend.delete_texture(&b);
+}
+
+// Reads a pak member of the resolved path whole; null when absent.
+unsigned char* ReadPakMember(const char* path, int32_t* length) {
+    if (main_pak.file == nullptr) return nullptr;
+    PakEntry entry;
+    FILE* stream = FindPakMember(main_pak, entry, path, "rb");
+    if (!stream) return nullptr;
+    unsigned char* data = static_cast<unsigned char*>(std::malloc(entry.size ? entry.size : 1));
+    if (data && entry.size && std::fread(data, entry.size, 1, stream) != 1) {
+        std::free(data);
+        data = nullptr;
+    }
+    std::fclose(stream);
+    *length = static_cast<int32_t>(entry.size);
+    return data;
+}
+
+bool DecodeImage(PictureCodecImage& image, const char* path) {
+    if (!picture_codec) return false;
+    int32_t length = 0;
+    if (unsigned char* data = ReadPakMember(path, &length)) {
+        // The codec copies what it decodes, so the member's buffer goes at once.
+        const bool ok = picture_codec->DecodeMemory && picture_codec->DecodeMemory(&image, path, data, length);
+        std::free(data);
+        if (ok) return true;
+    }
+    return picture_codec->DecodeFile && picture_codec->DecodeFile(&image, path);
+}
+
+}  // namespace
+
+bool BitmapNameIs(const Bitmap& record, const char* name) {
+    return name && record.name && record.name != kUnnamedBitmap && std::strcmp(record.name, name) == 0;
+}
+
+char* CopyName(const char* name) {
+    if (!name) return nullptr;
+    const size_t n = std::strlen(name) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, name, n);
+    return copy;
+}
+
+void FreeBitmapName(Bitmap& record) {
+    if (record.name != kUnnamedBitmap) std::free(record.name);
+    record.name = nullptr;
+}
+
+void ReleaseFramePixels(Bitmap& frame) {
+    if (frame.pixels) ReleaseCodecPixels(frame.pixels);
+    frame.pixels = nullptr;
+}
+
+bool ResourceExists(const char* path) {
+    if (main_pak.file != nullptr) {
+        PakEntry entry;
+        if (FILE* stream = FindPakMember(main_pak, entry, path, "rb")) {
+            std::fclose(stream);
+            return true;
+        }
+    }
+    FILE* stream = std::fopen(path, "rb");
+    if (!stream) return false;
+    std::fclose(stream);
+    return true;
+}
+
+void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
+    *record = Bitmap{};
+    record->name = CopyName(name);
+    char path[kResolvedPathBytes];
+    const char* resolved = ResolvePath(name);
+    PictureCodecImage image{};
+    if (!resolved || std::snprintf(path, sizeof path, "%s", resolved) >= static_cast<int>(sizeof path) ||
+        !DecodeImage(image, path)) {
+        Log("failed: bad or unfound file\n");
+        return;
+    }
+    if (!image.pixels || image.width <= 0 || image.height <= 0 ||
+        static_cast<int64_t>(image.width) * image.height > kMaxBitmapPixels) {
+        if (image.pixels) ReleaseCodecPixels(image.pixels);
+        Log("failed: bad or unfound file\n");
+        return;
+    }
+    record->width = image.width;
+    record->height = image.height;
+    record->pixels = reinterpret_cast<uint32_t*>(image.pixels);
+    record->has_alpha = (image.flags & PICTURE_CODEC_HAS_ALPHA) ? 1 : 0;
+    record->codec_owned = 1;
+    record->mask_alpha = 0;
+    uint8_t (*prepare)(Bitmap*) = CreateHwSurface ? CreateHwSurface : SoftwareCreateHwSurface;
+    if (!prepare(record)) {
+        Log("failed: unable to create hw surface\n");
+        return;
+    }
+    if (!quiet) Log("(%dx%dx%d)\n", image.width, image.height, image.bpp);
+}
+
+uint8_t SoftwareCreateHwSurface(Bitmap* bitmap) {
+    if (!bitmap->pixels) {
+        Log("(no pixels for surface) ");
+        bitmap->hw_data.texture = 0;
+        return 1;
+    }
+    bitmap->mask_alpha = 1;
+    const size_t count = static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(bitmap->pixels);
+    uint8_t mixed = 0;
+    for (size_t i = 0; i < count; ++i, bytes += 4) {
+        const uint8_t b0 = bytes[0], b1 = bytes[1], b2 = bytes[2], b3 = bytes[3];
+        bitmap->pixels[i] = PackColor(b0, b1, b2, b3);
+        mixed |= static_cast<uint8_t>(b3 != 0 && b3 != 255);
+    }
+    if (mixed) bitmap->mask_alpha = 0;
+    bitmap->hw_data.texture = 0;
+    return 1;
+}
+
+void FlushBitmapCache() {
+    for (int32_t i = 0; i < cache_area.bitmap_count; ++i) {
+        Bitmap& b = cache_area.bitmaps[i];
+        if (!b.name) continue;
+        if (b.frames) {
+            for (int32_t f = 0; f < b.num_frames; ++f) {
+                Bitmap& frame = b.frames[f];
+                if (frame.borrowed) continue;
+                FreeBitmapName(frame);
+                DeleteTexture(frame);
+                ReleaseFramePixels(frame);
+            }
+            std::free(b.frames);
+        } else if (!b.borrowed) {
+            DeleteTexture(b);
+            if (b.codec_owned)
+                ReleaseFramePixels(b);
+            else
+                std::free(b.pixels);
+        }
+        FreeBitmapName(b);
+        b = Bitmap{};
+    }
+    gfx.render_target = nullptr;
+    gfx.frame_buffer = nullptr;
+}
+
+extern "C" {
+
+Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t flags) {
+    if (flags & QUO_GL_RENDER_TARGET) {
+        Log("Fatal misuse: calling CreateBitmap GL_RENDER_TARGET when GL not present.\n");
+        Quit();
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
+        Log("ERROR: CreateBitmap '%s' refused the size %dx%d\n", name ? name : "", width, height);
+        return nullptr;
+    }
+    Bitmap* record = SearchBitmap(name);
+    if (record && record->pixels) return record;
+    if (!record) {
+        const int32_t index = TakeFreeRecord();
+        if (index >= kBitmapTableSize) {
+            Log("WARNING: RAN OUT OF FREE BITMAP HANDLES!\n");
+            return nullptr;
+        }
+        record = &cache_area.bitmaps[index];
+        *record = Bitmap{};
+        record->name = name ? CopyName(name) : kUnnamedBitmap;
+    }
+    record->width = width;
+    record->height = height;
+    record->codec_owned = 0;
+    record->has_alpha = 0;
+    record->mask_alpha = 0;
+    record->pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u));
+    if (!record->pixels) Log("ERROR: out of memory for bitmap '%s'\n", name ? name : "");
+    return record;
+}
+
+Bitmap* LoadBitmap(const char* name) {
+    if (!name) return &cache_area.bitmaps[0];
+    if (Bitmap* found = SearchBitmap(name)) return found;
+    char path[kResolvedPathBytes] = "";
+    if (const char* resolved = ResolvePath(name)) std::snprintf(path, sizeof path, "%s", resolved);
+    const int32_t index = TakeFreeRecord();
+    if (cache_area.bitmap_count >= kBitmapTableSize) {
+        Log("WARNING: RAN OUT OF FREE BITMAP HANDLES!\n");
+        return &cache_area.bitmaps[0];
+    }
+    Bitmap* record = &cache_area.bitmaps[index];
+    *record = Bitmap{};
+    const size_t len = std::strlen(name);
+    if (std::strchr(name, '*')) {
+        LoadNumberedSequence(record, name, path);
+    } else if (len >= 3 && std::strcmp(name + len - 3, "qan") == 0) {
+        LoadSequenceDescription(record, name, path);
+    } else {
+        Log("..caching bitmap '%s' ", name);
+        LoadBitmapFile(record, name, false);
+    }
+    return record;
+}
+
+Bitmap* FindBitmap(const char* name) { return SearchBitmap(name); }
+
+uint8_t ReleaseBitmap(Bitmap* bitmap) {
+    if (!bitmap || !bitmap->name) return 0;
+    Log("..releasing bitmap '%s'\n", bitmap->name);
+    FreeBitmapName(*bitmap);
+    if (bitmap->num_frames != 0 && bitmap->frames) {
+        for (int32_t f = 0; f < bitmap->num_frames; ++f) {
+            Bitmap& frame = bitmap->frames[f];
+            if (frame.borrowed) continue;
+            FreeBitmapName(frame);
+            ReleaseFramePixels(frame);
+            DeleteTexture(frame);
+        }
+        std::free(bitmap->frames);
+        bitmap->frames = nullptr;
+        bitmap->pixels = nullptr;
+        return 1;
+    }
+    if (!bitmap->borrowed) {
+        if (bitmap->codec_owned)
+            ReleaseFramePixels(*bitmap);
+        else
+            std::free(bitmap->pixels);
+        if (bitmap->hw_data.hglrc && gfx.backend.destroy_render_target) gfx.backend.destroy_render_target(bitmap);
+        DeleteTexture(*bitmap);
+    }
+    bitmap->pixels = nullptr;
+    return 1;
+}
+
+uint8_t ReleaseBitmapPixels(Bitmap* bitmap) {
+    if (!bitmap || !bitmap->name || !bitmap->codec_owned || !GlBackendActive()) return 0;
+    if (bitmap->num_frames != 0 && bitmap->frames) {
+        for (int32_t f = 0; f < bitmap->num_frames; ++f)
+            if (!bitmap->frames[f].borrowed) ReleaseFramePixels(bitmap->frames[f]);
+        for (int32_t f = 0; f < bitmap->num_frames; ++f) bitmap->frames[f].pixels = nullptr;
+    } else if (!bitmap->borrowed) {
+        ReleaseFramePixels(*bitmap);
+    }
+    bitmap->pixels = nullptr;
+    return 1;
+}
+
+uint8_t SetRenderTarget(Bitmap* bitmap, uint32_t flags) {
+    if (flags & QUO_GL_RENDER_TARGET) {
+        Log("Fatal misuse: calling SetRenderTarget QUO_GL_RENDER_TARGET when GL not present.\n");
+        Quit();
+        return 0;
+    }
+    if (!bitmap) {
+        if (GlBackendActive()) {
+            if (gfx.backend.restore_services) gfx.backend.restore_services();
+            return 1;
+        }
+        gfx.render_target = gfx.frame_buffer;
+        return 1;
+    }
+    if (bitmap->pixels && bitmap->width > 0 && bitmap->height > 0) {
+        gfx.render_target = bitmap;
+        return 1;
+    }
+    return 0;
+}
+
+uint8_t CopyScreenToBitmapSoftware(Bitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+
+}  // extern "C"

@@ -1,0 +1,71 @@
+// Writing a font as a version 3 font file, field by field in little-endian order.
+// Kept apart from the loaders so that tools can link it without the codec binding.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/log.h"
+#include "gfx/gfx_services.h"
+
+namespace {
+
+struct Writer {
+    std::vector<uint8_t> bytes;
+    void U8(uint8_t v) { bytes.push_back(v); }
+    void U16(uint16_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(static_cast<uint16_t>(v));
+        U16(static_cast<uint16_t>(v >> 16));
+    }
+    void Text(const char* s, size_t n) { bytes.insert(bytes.end(), s, s + n); }
+};
+
+void Encode(const Font& font, Writer& w) {
+    w.Text("QUO_Font_v3", 12);  // with its terminating zero
+    if (font.source) w.Text(font.source, std::strlen(font.source));
+    w.U8(0);
+    w.U32(static_cast<uint32_t>(font.baseline));
+    w.U32(static_cast<uint32_t>(font.height));
+    w.U32(static_cast<uint32_t>(font.line_spacing));
+    w.Text(reinterpret_cast<const char*>(font.char_map), 256);
+    for (const FontGlyph& g : font.glyphs) {
+        const uint16_t width = static_cast<uint16_t>(g.bitmap.width);
+        const uint16_t height = static_cast<uint16_t>(g.bitmap.height);
+        w.U16(static_cast<uint16_t>(g.y_offset));
+        w.U16(static_cast<uint16_t>(g.x_offset));
+        w.U16(static_cast<uint16_t>(g.advance));
+        w.U16(width);
+        w.U16(height);
+        w.U16(static_cast<uint16_t>(g.advance));
+        if (width == 0 || height == 0) continue;
+        const size_t count = static_cast<size_t>(width) * height;
+        const bool whole = g.bitmap.pixels && g.bitmap.width == width && g.bitmap.height == height;
+        // A glyph without its pixels is written transparent so the file stays readable.
+        for (size_t i = 0; i < count; ++i) w.U32(whole ? g.bitmap.pixels[i] : 0u);
+    }
+}
+
+}  // namespace
+
+extern "C" uint8_t SaveFont(Font* font, const char* path) {
+    if (!font || !path) return 0;
+    FILE* file = std::fopen(path, "wb");
+    Log("..saving font '%s' ", path);
+    if (!file) {
+        Log(" FAILED\n");
+        return 0;
+    }
+    Log("\n");
+    Writer w;
+    Encode(*font, w);
+    const bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), file) == w.bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        Log("ERROR: writing font '%s' failed\n", path);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,97 @@
+// The portable scalar row kernels: the reference every SIMD kernel is tested
+// against, written byte by byte exactly as the blend arithmetic is stated.
+#include <cstring>
+
+#include "gfx/cpu_features.h"
+#include "gfx/span.h"
+
+namespace {
+
+inline uint32_t Byte(uint32_t word, int shift) { return (word >> shift) & 0xFFu; }
+
+inline uint32_t SatAdd(uint32_t a, uint32_t b) {
+    uint32_t sum = a + b;
+    return sum > 255u ? 255u : sum;
+}
+
+// Colour bytes (s * f + d * (256 - f)) >> 8, the target's alpha kept.
+inline uint32_t BlendWord(uint32_t s, uint32_t d, uint32_t f) {
+    uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= (((Byte(s, shift) * f + Byte(d, shift) * (256u - f)) >> 8) & 0xFFu) << shift;
+    return out;
+}
+
+// Colour bytes min(255, d + ((s * f) >> 8)), the target's alpha kept.
+inline uint32_t AddWeightedWord(uint32_t s, uint32_t d, uint32_t f) {
+    uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= SatAdd(Byte(d, shift), (Byte(s, shift) * f) >> 8) << shift;
+    return out;
+}
+
+inline uint32_t AddWord(uint32_t s, uint32_t d) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) out |= SatAdd(Byte(s, shift), Byte(d, shift)) << shift;
+    return out;
+}
+
+}  // namespace
+
+void ScalarCopy(const uint32_t* s, uint32_t* d, int32_t n) {
+    std::memcpy(d, s, static_cast<size_t>(n) * 4u);
+}
+
+void ScalarAdd(const uint32_t* s, uint32_t* d, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = AddWord(s[i], d[i]);
+}
+
+void ScalarCopyOpaque(const uint32_t* s, uint32_t* d, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if ((s[i] >> 24) != 0) d[i] = s[i];
+}
+
+void ScalarCopyOver128(const uint32_t* s, uint32_t* d, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if ((s[i] >> 24) > 128u) d[i] = s[i];
+}
+
+void ScalarBlendConst(const uint32_t* s, uint32_t* d, int32_t n, uint32_t f) {
+    for (int32_t i = 0; i < n; ++i) d[i] = BlendWord(s[i], d[i], f);
+}
+
+void ScalarBlendAlpha(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a) {
+    for (int32_t i = 0; i < n; ++i) d[i] = BlendWord(s[i], d[i], ((s[i] >> 24) * a) >> 8);
+}
+
+void ScalarAddConst(const uint32_t* s, uint32_t* d, int32_t n, uint32_t f) {
+    for (int32_t i = 0; i < n; ++i) d[i] = AddWeightedWord(s[i], d[i], f);
+}
+
+void ScalarAddAlpha(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a) {
+    for (int32_t i = 0; i < n; ++i) d[i] = AddWeightedWord(s[i], d[i], ((s[i] >> 24) * a) >> 8);
+}
+
+void ScalarFill(uint32_t* d, int32_t n, uint32_t color) {
+    for (int32_t i = 0; i < n; ++i) d[i] = color;
+}
+
+void ScalarFillBlend(uint32_t* d, int32_t n, uint32_t color, uint32_t f) {
+    for (int32_t i = 0; i < n; ++i) d[i] = BlendWord(color, d[i], f);
+}
+
+void ScalarFillAdd(uint32_t* d, int32_t n, uint32_t word) {
+    for (int32_t i = 0; i < n; ++i) d[i] = AddWord(word, d[i]);
+}
+
+const SpanKernels kScalarKernels = {
+    "scalar",         ScalarCopy,       ScalarAdd,      ScalarCopyOpaque, ScalarCopyOver128, ScalarBlendConst,
+    ScalarBlendAlpha, ScalarAddConst,   ScalarAddAlpha, ScalarFill,       ScalarFillBlend,   ScalarFillAdd,
+};
+
+const SpanKernels& SelectSpanKernels(uint32_t features) {
+    if (features & kCpuAvx512) return kAvx512Kernels;
+    if (features & kCpuAvx2) return kAvx2Kernels;
+    if (features & kCpuSse2) return kSse2Kernels;
+    return kScalarKernels;
+}

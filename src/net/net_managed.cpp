@@ -1,0 +1,243 @@
+// The managed connection protocol: the 8-byte header, the three-packet handshake,
+// mport assignment, routing of received datagrams and the loopback queue.
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "core/host.h"
+#include "core/log.h"
+#include "net/net_services.h"
+#include "net/net_state.h"
+
+namespace {
+
+struct Header {
+    uint16_t mport;
+    uint16_t type;
+    int32_t size;
+};
+
+void PutU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void WriteHeader(uint8_t* p, const Header& h) {
+    PutU16(p, h.mport);
+    PutU16(p + 2, h.type);
+    PutU32(p + 4, static_cast<uint32_t>(h.size));
+}
+
+Header ReadHeader(const uint8_t* p) {
+    return Header{GetU16(p), GetU16(p + 2), static_cast<int32_t>(GetU32(p + 4))};
+}
+
+bool SameAddress(const NetAddress& a, const sockaddr_in& b) {
+    sockaddr_in as;
+    NetToSockaddr(a, as);
+    return as.sin_port == b.sin_port && as.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+NetPacket* Discarded(NetPacket* p) {
+    p->peer = nullptr;
+    return p;
+}
+
+bool MportInUse(uint16_t value) {
+    if (value == NET_MPORT_UNASSIGNED || value == kMportNever) return true;
+    for (const NetHost& h : net.hosts)
+        if (h.mport == value) return true;
+    return false;
+}
+
+NetPacket* TakeLoopback(NetHost* endpoint) {
+    NetPacket* p = &net.managed_packet;
+    int at = net.loopback_read;
+    Header h = ReadHeader(net.loopback + at);
+    int room = net.loopback_length - at - kNetHeaderBytes;
+    // The queue holds only what SendPacket appended; a bound keeps it honest anyway.
+    if (h.size < 0 || h.size > room) h.size = room;
+    p->peer = endpoint;
+    p->type = h.type;
+    p->size = h.size;
+    p->data = net.loopback + at + kNetHeaderBytes;
+    net.loopback_read = at + kNetHeaderBytes + h.size;
+    if (net.loopback_read >= net.loopback_length) net.loopback_read = net.loopback_length = 0;
+    return p;
+}
+
+NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
+                         const sockaddr_in& from) {
+    // Only the server's own address speaks as the server: a marked datagram from
+    // anywhere else is a forgery.
+    if (h.mport != NET_MPORT_SERVER || !SameAddress(endpoint->address, from)) {
+        Log("NET packet not from the server! Discarding..\n");
+        return Discarded(p);
+    }
+    if (endpoint->mport != NET_MPORT_UNASSIGNED) {
+        p->peer = endpoint;
+        return p;
+    }
+    if (p->size < 2) {
+        Log("NET port accept too short (%d bytes)! Discarding..\n", p->size);
+        return Discarded(p);
+    }
+    endpoint->mport = GetU16(p->data);
+    ++net.mport_assignments;
+    Log("NET server assigned mport (%d) to this client. (seq %d)\n", endpoint->mport,
+        static_cast<int>(net.mport_assignments));
+    NetPacket ack{endpoint, 0, 0, nullptr};
+    SendPacket(endpoint, &ack, 0);
+    return Discarded(p);
+}
+
+NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const sockaddr_in& from) {
+    int index = NetFindFreeRecord();
+    if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
+        Log("WARNING: NET out of free connection slots.\n");
+        return Discarded(p);
+    }
+    NetHost* c = &net.hosts[index];
+    NetFromSockaddr(from, c->address);
+    std::memcpy(c->ip, &from.sin_addr.s_addr, 4);
+    c->mport = static_cast<uint16_t>(net.mport_counter);
+    // A short intro carries its missing bytes as zeros.
+    uint16_t intro = 0;
+    if (p->size >= 2) intro = GetU16(p->data);
+    else if (p->size == 1) intro = p->data[0];
+    ProgEvent event{};
+    event.type = QUO_EV_CONNECT_REQUEST;
+    event.param = reinterpret_cast<intptr_t>(c);
+    event.x = intro;
+    net.pending = index;
+    int32_t accepted = SendProgEvent(event, 1);
+    net.pending = -1;
+    if (!accepted) {
+        NetReleaseRecord(c);
+        return Discarded(p);
+    }
+    do {
+        ++net.mport_counter;
+    } while (MportInUse(static_cast<uint16_t>(net.mport_counter)));
+    c->in_use = 1;
+    c->role = NET_ROLE_CLIENT;
+    c->accepted = 1;
+    net.owner[index] = NetRecordIndex(server);
+    Log("Sending port accept (mport: %d)\n", c->mport);
+    uint8_t data[2];
+    PutU16(data, c->mport);
+    NetPacket accept{c, 0, 2, data};
+    SendPacket(server, &accept, 0);
+    return Discarded(p);
+}
+
+NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
+                         const sockaddr_in& from) {
+    if (h.mport == NET_MPORT_UNASSIGNED && h.type == 0) return ConnectionRequest(server, p, from);
+    int self = NetRecordIndex(server);
+    for (int i = 0; i < kNetHosts; ++i) {
+        NetHost& c = net.hosts[i];
+        // A connection of this server, by its mport and the sender's full address.
+        if (c.in_use && net.owner[i] == self && c.mport == h.mport &&
+            SameAddress(c.address, from)) {
+            p->peer = &c;
+            return p;
+        }
+    }
+    uint8_t ip[4];
+    std::memcpy(ip, &from.sin_addr.s_addr, 4);
+    Log("NET: Bad connection attempt from ip %X\n", GetU32(ip));
+    return Discarded(p);
+}
+
+}  // namespace
+
+void NetClearLoopback() { net.loopback_length = net.loopback_read = 0; }
+
+void NetSendIntro(NetHost* endpoint, uint16_t intro) {
+    uint8_t data[2];
+    PutU16(data, intro);
+    NetPacket packet{endpoint, 0, 2, data};
+    SendPacket(endpoint, &packet, 0);
+}
+
+extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t flags) {
+    if (!endpoint || !packet) {
+        Log("SendPacket: Warning, no endpoint or packet.\n");
+        return 0;
+    }
+    NetHost* peer = packet->peer;
+    if (!peer || peer->role == NET_ROLE_NONE) {
+        Log("SendPacket: Warning, packet destination has no role.\n");
+        return 0;
+    }
+    int size = packet->size;
+    if (size < 0 || (size > 0 && !packet->data)) {
+        Log("SendPacket: Warning, bad packet (size %d).\n", size);
+        return 0;
+    }
+    if (!endpoint->managed || (flags & NET_RAW)) return NetRawSend(endpoint, peer, packet->data, size);
+    if (endpoint->mport == NET_MPORT_UNASSIGNED) {
+        if (size != 2) {
+            Log("Can't send real packets (size %d != sizeof (uint16)), no port assigned yet..\n",
+                size);
+            return 0;
+        }
+        Log("Sending the intro packet..\n");
+    }
+    if (size > kNetMaxManagedData) {
+        Log("SendPacket: Warning, packet too large (%d bytes, at most %d).\n", size,
+            kNetMaxManagedData);
+        return 0;
+    }
+    uint8_t* out = net.send_buffer;
+    WriteHeader(out, Header{endpoint->mport, packet->type, size});
+    if (size > 0) std::memmove(out + kNetHeaderBytes, packet->data, static_cast<size_t>(size));
+    int total = size + kNetHeaderBytes;
+    if (endpoint->role == NET_ROLE_SERVER && peer->mport == endpoint->mport) {
+        if (total > kNetBufferBytes - net.loopback_length) {
+            Log("NET loopback queue full (%d bytes waiting)! Dropping packet..\n",
+                net.loopback_length - net.loopback_read);
+            return 0;
+        }
+        std::memcpy(net.loopback + net.loopback_length, out, static_cast<size_t>(total));
+        net.loopback_length += total;
+        return 1;
+    }
+    return NetRawSend(endpoint, peer, out, total);
+}
+
+extern "C" NetPacket* ReceivePacket(NetHost* endpoint) {
+    if (!endpoint || endpoint->role == NET_ROLE_NONE) return nullptr;
+    if (net.loopback_length > 0) return TakeLoopback(endpoint);
+    if (!endpoint->managed) return NetRawReceive(endpoint);
+    sockaddr_in from{};
+    int n = NetReceiveDatagram(endpoint, &from);
+    if (n < 0) return nullptr;
+    NetPacket* p = &net.managed_packet;
+    p->data = net.receive_buffer + kNetHeaderBytes;
+    if (n < kNetHeaderBytes) {
+        Log("NET packet shorter than its header (%d bytes)! Discarding..\n", n);
+        p->type = 0;
+        p->size = 0;
+        return Discarded(p);
+    }
+    Header h = ReadHeader(net.receive_buffer);
+    p->type = h.type;
+    p->size = n - kNetHeaderBytes;
+    if (h.size != p->size)
+        Log("NET internal packet size mismatch! %d (real) != %d (recv)\n", h.size, p->size);
+    if (endpoint->role == NET_ROLE_CLIENT) return ClientReceive(endpoint, p, h, from);
+    return ServerReceive(endpoint, p, h, from);
+}

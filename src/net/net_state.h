@@ -1,0 +1,67 @@
+// The network layer's one state record and the helpers its two halves share:
+// the socket layer (net_socket.cpp) and the managed protocol (net_managed.cpp).
+#pragma once
+#include <netinet/in.h>
+
+#include <cstdint>
+
+#include "quola/net.h"
+
+inline constexpr int kNetHosts = 64;
+inline constexpr int kNetBufferBytes = 65536;
+inline constexpr int kNetHeaderBytes = 8;
+// The send buffer holds the header and the data of one managed datagram.
+inline constexpr int kNetMaxManagedData = kNetBufferBytes - kNetHeaderBytes;
+inline constexpr uint16_t kMportNever = 0xDEAC;
+
+struct NetState {
+    NetHost hosts[kNetHosts];
+    // Index of the server endpoint that accepted each connection record, -1 for
+    // endpoints and free records: a server only routes to its own connections.
+    int owner[kNetHosts];
+    // A record taken for a connection request while the game's Event decides; the
+    // free-record search skips it so an endpoint opened from inside Event cannot take it.
+    int pending = -1;
+    uint8_t receive_buffer[kNetBufferBytes];
+    uint8_t send_buffer[kNetBufferBytes];
+    uint8_t loopback[kNetBufferBytes];
+    int loopback_length = 0;
+    int loopback_read = 0;
+    NetPacket managed_packet;
+    NetPacket raw_packet;
+    uint32_t mport_counter = 1;  // starts at 1 with the program, not with NET_Init
+    uint32_t mport_assignments = 0;  // port accepts taken by client endpoints so far
+    int last_error = 0;          // the last failure as a Winsock error code
+};
+extern NetState net;
+
+// The Winsock symbolic name of a Winsock error code, "NO ERROR" for any other.
+const char* NetErrorName(int code);
+// The Winsock code of the same condition as an errno value (0 when none matches).
+int NetErrorFromErrno(int err);
+// The Winsock code of a name-resolution failure (a getaddrinfo result).
+int NetErrorFromResolver(int gai_result);
+// Records errno as the last error and returns its name.
+const char* NetLastErrnoName();
+
+// Index of the first free record (skipping a pending one), or -1.
+int NetFindFreeRecord();
+// Clears the record, allocates its two spare buffers; false when memory runs out.
+bool NetTakeRecord(NetHost* record);
+// Frees the spare buffers and clears the record whole.
+void NetReleaseRecord(NetHost* record);
+int NetRecordIndex(const NetHost* record);
+
+void NetToSockaddr(const NetAddress& from, sockaddr_in& to);
+void NetFromSockaddr(const sockaddr_in& from, NetAddress& to);
+
+// Raw datagram paths on an endpoint's socket.
+bool NetRawSend(const NetHost* endpoint, const NetHost* peer, const uint8_t* data, int size);
+// One waiting datagram into the receive buffer; -1 when none (or the call failed).
+int NetReceiveDatagram(const NetHost* endpoint, sockaddr_in* from);
+NetPacket* NetRawReceive(const NetHost* endpoint);
+
+// Empties the loopback queue.
+void NetClearLoopback();
+// Sends the intro of a freshly opened managed client endpoint.
+void NetSendIntro(NetHost* endpoint, uint16_t intro);

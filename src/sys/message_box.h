@@ -1,0 +1,7 @@
+// Message boxes with an OK button; to standard error when no display can show one.
+#pragma once
+#include <functional>
+
+void SysMessageBox(const char* caption, const char* text);
+// Test seam: when set, boxes go to this function instead of the screen.
+void SysSetMessageBoxHandler(std::function<void(const char* caption, const char* text)> handler);

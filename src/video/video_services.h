@@ -1,0 +1,14 @@
+// Video start-up, the per-frame presentation and the services this folder owns.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+float GetFps(void);
+uint8_t ReInitVideo(void);
+}
+// Creates the main window and the back-end for the host's copy of the video mode.
+bool StartVideo();
+// Shuts the back-end down and destroys the main window.
+void ShutdownVideo();
+// One frame: the module's Frame, the console overlay, presentation.
+void RunFrame(uint32_t elapsed_ms);

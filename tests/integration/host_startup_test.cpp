@@ -1,0 +1,223 @@
+// The real quola binary started in temporary game folders with small test modules:
+// start-up order, exit codes and the values the host writes into the record.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "integration/process.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line)) out.push_back(line);
+    return out;
+}
+
+// Every expected line appears, in this order, as a whole log line.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& expected) {
+    std::vector<std::string> lines = Lines(log);
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        bool found = false;
+        for (; at < lines.size(); ++at) {
+            if (lines[at] == want) {
+                found = true;
+                ++at;
+                break;
+            }
+        }
+        ASSERT_TRUE(found) << "expected log line '" << want << "' (in order) in:\n" << log;
+    }
+}
+
+struct Game {
+    GameFolder folder;
+    explicit Game(const std::string& module = TEST_MODULE, const std::string& module_ini = "") {
+        folder.CopyIn(module, "prog.dll");
+        folder.Write("quola.ini", "log_to_file 1\n");
+        if (!module_ini.empty()) folder.Write("module.ini", module_ini);
+    }
+    RunResult Run(const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all = {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")};
+        all.insert(all.end(), env.begin(), env.end());
+        return RunIn(folder, QUOLA_BIN, all);
+    }
+    std::string LogText() const { return folder.Read("logs/quo_0001.log"); }
+    std::string ModuleOut() const { return folder.Read("module_out.txt"); }
+};
+
+TEST(HostStartup, NormalRunLogsEveryPhaseInOrderAndExitsZero) {
+    Game g;
+    RunResult r = g.Run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    ExpectInOrder(g.LogText(), {
+        "INIT QUOLA (BUILD 0074)",
+        "-----------------------",
+        "> Prog lib: 'prog.dll'",
+        "<= [OK] ProgImp Library Loaded ok.",
+        "=> Config 011",
+        "=> Core init",
+        "> video parms: 320x240x32 windowed",
+        "> audio parms: 44100Hz stereo output with 16 channels",
+        "> video & core init",
+        "> audio init",
+        "=> Prog init",
+        "> prog 'Quola Test Module'",
+        "> prog version 1.25",
+        "test module: init",
+        "test module: shutdown",
+        "Number of File handles left unclosed: 0",
+        "-Bitmap Cache flush",
+        "-Sound Cache flush",
+        "-Shutdown Sound",
+        "-Bitmap HW Cache flush",
+        "-Shutdown Graphics",
+        "-Shutdown Core",
+    });
+    EXPECT_NE(g.LogText().find("> cache root "), std::string::npos);
+    EXPECT_NE(g.ModuleOut().find("init frame_period_ms=10 developer_mode=0 core_version=6"), std::string::npos);
+    EXPECT_NE(g.ModuleOut().find("shutdown"), std::string::npos);
+    // The standard streams are redirected into logs/.
+    EXPECT_TRUE(std::ifstream(g.folder.File("logs/stdout.txt")).good());
+    EXPECT_TRUE(std::ifstream(g.folder.File("logs/stderr.txt")).good());
+}
+
+TEST(HostStartup, LogNumberAdvancesWhileEarlierLogsExist) {
+    Game g;
+    ASSERT_EQ(g.Run().exit_code, 0);
+    ASSERT_EQ(g.Run().exit_code, 0);
+    EXPECT_NE(g.folder.Read("logs/quo_0002.log").find("INIT QUOLA"), std::string::npos);
+}
+
+TEST(HostStartup, NoLogFileWithoutLogToFile) {
+    Game g;
+    g.folder.Write("quola.ini", "log_to_file 0\n");
+    ASSERT_EQ(g.Run().exit_code, 0);
+    EXPECT_FALSE(std::ifstream(g.folder.File("logs/quo_0001.log")).good());
+}
+
+struct FailingModuleCase {
+    const char* name;
+    bool no_export;
+    const char* module_ini;
+    const char* fatal_line;
+};
+
+TEST(HostStartup, ModuleLoadFailuresExitZeroWithTheirFatalLine) {
+    const FailingModuleCase cases[] = {
+        {"missing", false, nullptr, "<= [FATAL] ProgImp Library not found or bad."},
+        {"no export", true, nullptr, "<= [FATAL] ProgImp Library, no QP_GetInterface function exported."},
+        {"null record", false, "return_null 1\n", "<= [FATAL] ProgImp Library, QP_GetInterface failed."},
+    };
+    for (const FailingModuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder;
+        folder.Write("quola.ini", "log_to_file 1\n");
+        if (c.no_export) folder.CopyIn(NO_EXPORT_MODULE, "prog.dll");
+        else if (c.module_ini) {
+            folder.CopyIn(TEST_MODULE, "prog.dll");
+            folder.Write("module.ini", c.module_ini);
+        }
+        RunResult r = RunIn(folder, QUOLA_BIN, {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")});
+        EXPECT_EQ(r.exit_code, 0);
+        ExpectInOrder(folder.Read("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", c.fatal_line});
+        EXPECT_EQ(folder.Read("boxes.txt"), "") << "no message box on a module failure";
+    }
+}
+
+TEST(HostStartup, InitFalseSkipsLoopAndShutdownCallback) {
+    Game g(TEST_MODULE, "init_result 0\n");
+    RunResult r = g.Run();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(g.ModuleOut().find("shutdown"), std::string::npos);
+    ExpectInOrder(g.LogText(), {"test module: init", "Number of File handles left unclosed: 0", "-Shutdown Core"});
+}
+
+TEST(HostStartup, RecordValuesWrittenByTheHost) {
+    struct Case { const char* ini; const char* config; const char* expect; };
+    const Case cases[] = {
+        {"frame_period_ms 0\n", "log_to_file 1\n", "init frame_period_ms=1 "},
+        {"frame_period_ms -5\n", "log_to_file 1\n", "init frame_period_ms=1 "},
+        {"frame_period_ms 600\nquit_after_frames 1\n", "log_to_file 1\n", "init frame_period_ms=500 "},
+        {"", "log_to_file 1\ndeveloper_mode 7\n", "developer_mode=1 "},
+        {"unterminated_name 1\n", "log_to_file 1\n", "name=Untitled QUOLA Prog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        Game g(TEST_MODULE, c.ini);
+        g.folder.Write("quola.ini", c.config);
+        ASSERT_EQ(g.Run().exit_code, 0);
+        EXPECT_NE(g.ModuleOut().find(c.expect), std::string::npos) << g.ModuleOut();
+    }
+}
+
+TEST(HostStartup, InvalidVideoAndAudioParametersAreForced) {
+    Game g(TEST_MODULE, "windowed 0\nwidth 0\nheight 0\naudio_rate 32000\naudio_channels 16\n");
+    ASSERT_EQ(g.Run().exit_code, 0);
+    ExpectInOrder(g.LogText(), {
+        "> video parms: 0x0x32 fullscreen ... invalid => forcing ok",
+        "Prog Video parms: 640x480x32 fullscreen> audio parms: 32000Hz stereo output with 16 channels ... invalid  => forcing ok",
+        "Progs Audio parms: 44100Hz stereo output with 32 channels ... ok",
+    });
+}
+
+TEST(HostStartup, WindowedZeroSizeIsPassedOnUnchecked) {
+    Game g(TEST_MODULE, "windowed 1\nwidth 0\nheight 0\n");
+    g.Run();
+    ExpectInOrder(g.LogText(), {"> video parms: 0x0x32 windowed"});
+}
+
+TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
+    // A first instance that runs long enough for the second to start.
+    Game first(TEST_MODULE, "single_instance 1\nquit_after_frames 300\n");
+    Game second(TEST_MODULE, "single_instance 1\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        RunResult r = first.Run();
+        _exit(r.exit_code);
+    }
+    // Wait until the first instance is inside its frame loop.
+    for (int i = 0; i < 400 && first.ModuleOut().find("init") == std::string::npos; ++i) usleep(10000);
+    RunResult r = second.Run();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(r.exit_code, 255);  // -1
+    EXPECT_NE(second.folder.Read("boxes.txt").find("Quola Test Module|This game is already running on this computer."),
+              std::string::npos);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {
+    Game g;
+    // A copy of the host with no codec module beside it or in ../lib/quola.
+    g.folder.CopyIn(QUOLA_BIN, "bin/quola");
+    RunResult r = RunIn(g.folder, g.folder.File("bin/quola"), {"QUOLA_MESSAGE_BOX_LOG=" + g.folder.File("boxes.txt")});
+    EXPECT_EQ(r.exit_code, 0);
+    ExpectInOrder(g.LogText(), {"=> Core init", "<= Missing file: 'picture_codec.dll'."});
+    EXPECT_EQ(g.folder.Read("boxes.txt"),
+              "quola is upset|Missing file picture_codec.dll\n\n"
+              "Quola Core|Unable to initialize system. See generated log for details.\n");
+    EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
+}
+
+TEST(HostStartup, InstalledLayoutFindsTheCodecInLibQuola) {
+    Game g;
+    g.folder.CopyIn(QUOLA_BIN, "prefix/bin/quola");
+    g.folder.CopyIn(QUOLA_CODEC, "prefix/lib/quola/picture_codec.dll");
+    RunResult r = RunIn(g.folder, g.folder.File("prefix/bin/quola"));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(g.ModuleOut().find("shutdown"), std::string::npos);
+}
+
+}  // namespace

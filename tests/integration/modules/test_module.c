@@ -1,0 +1,89 @@
+/* A configurable game module for the host's integration tests. At QP_GetInterface it
+   reads "module.ini" in the current directory (key value lines) and at shutdown or
+   after start-up writes what it saw to "module_out.txt". */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "quola/quola.h"
+
+static ProgInterface prog;
+static int quit_after_frames = 3;
+static int init_result = 1;
+static int frames = 0;
+static int events = 0;
+static int return_null = 0;
+
+static void WriteOut(const char* phase) {
+    FILE* f = fopen("module_out.txt", "a");
+    if (!f) return;
+    fprintf(f, "%s frame_period_ms=%d developer_mode=%d core_version=%d frames=%d events=%d width=%d height=%d bpp=%d windowed=%d name=%.40s\n",
+            phase, prog.params.frame_period_ms, prog.params.developer_mode,
+            prog.core ? prog.core->version : -1, frames, events, prog.params.width, prog.params.height,
+            prog.params.bpp, prog.params.windowed, prog.name);
+    fclose(f);
+}
+
+static uint8_t Init(void) {
+    WriteOut("init");
+    prog.core->Log("test module: init\n");
+    return (uint8_t)init_result;
+}
+
+static void Shutdown(void) {
+    WriteOut("shutdown");
+    prog.core->Log("test module: shutdown\n");
+}
+
+static void Frame(float seconds) {
+    (void)seconds;
+    ++frames;
+    if (frames >= quit_after_frames) prog.core->Quit();
+}
+
+static int32_t Event(ProgEvent e) {
+    (void)e;
+    ++events;
+    return 1;
+}
+
+static void ReadSettings(void) {
+    FILE* f = fopen("module.ini", "r");
+    char key[64];
+    int value;
+    if (!f) return;
+    while (fscanf(f, "%63s %d", key, &value) == 2) {
+        if (!strcmp(key, "frame_period_ms")) prog.params.frame_period_ms = value;
+        else if (!strcmp(key, "quit_after_frames")) quit_after_frames = value;
+        else if (!strcmp(key, "init_result")) init_result = value;
+        else if (!strcmp(key, "return_null")) return_null = value;
+        else if (!strcmp(key, "single_instance")) prog.params.single_instance = (uint8_t)value;
+        else if (!strcmp(key, "width")) prog.params.width = value;
+        else if (!strcmp(key, "height")) prog.params.height = value;
+        else if (!strcmp(key, "windowed")) prog.params.windowed = (uint8_t)value;
+        else if (!strcmp(key, "audio_rate")) prog.params.audio_rate = value;
+        else if (!strcmp(key, "audio_channels")) prog.params.audio_channels = value;
+        else if (!strcmp(key, "use_3d")) prog.params.use_3d = (uint8_t)value;
+        else if (!strcmp(key, "unterminated_name")) { if (value) memset(prog.name, 'Q', sizeof prog.name); }
+    }
+    fclose(f);
+}
+
+__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+    memset(&prog, 0, sizeof prog);
+    snprintf(prog.name, sizeof prog.name, "%s", "Quola Test Module");
+    prog.version = 1.25f;
+    prog.params.width = 320;
+    prog.params.height = 240;
+    prog.params.bpp = 32;
+    prog.params.windowed = 1;
+    prog.params.audio_rate = 44100;
+    prog.params.audio_channels = 16;
+    prog.params.frame_period_ms = 10;
+    prog.Init = Init;
+    prog.Shutdown = Shutdown;
+    prog.Frame = Frame;
+    prog.Event = Event;
+    ReadSettings();
+    return return_null ? NULL : &prog;
+}

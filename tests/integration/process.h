@@ -1,0 +1,27 @@
+// Running the quola binary in a game folder for integration tests.
+#pragma once
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int exit_code = -1000;   // the process's exit status (255 for -1), or -1000 when killed
+    bool timed_out = false;
+};
+
+// A fresh temporary game folder, removed by the destructor.
+class GameFolder {
+public:
+    GameFolder();
+    ~GameFolder();
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const;
+    std::string Read(const std::string& name) const;
+    void CopyIn(const std::string& from, const std::string& name) const;
+private:
+    std::string path_;
+};
+
+// Runs program in folder with extra environment entries; kills it after timeout_ms.
+RunResult RunIn(const GameFolder& folder, const std::string& program,
+                const std::vector<std::string>& env = {}, int timeout_ms = 20000);

@@ -1,0 +1,264 @@
+// The quopak commands: build (the engine's own pak builder), list, extract (which
+// keeps every member inside the destination) and verify (the reader's checks plus
+// the layout the builder writes).
+#include "quopak_commands.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/log.h"
+#include "files/pak.h"
+#include "sys/fs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quopak COMMAND ARGS\n"
+    "  build DIR               pack the tree DIR into DIR.pak\n"
+    "  list FILE.pak           offset, size, modification time and name of each member\n"
+    "  extract FILE.pak [DEST] write the members under DEST (default: current directory)\n"
+    "  verify FILE.pak         check a pak; exit status 0 when sound, 1 with the reason\n"
+    "quopak COMMAND --help shows the help of one command.\n";
+
+struct CommandHelp {
+    const char* name;
+    const char* text;
+};
+constexpr CommandHelp kCommandHelp[] = {
+    {"build",
+     "usage: quopak build DIR\n"
+     "Packs every file under DIR (depth first, in directory listing order; directories\n"
+     "whose names start with a dot are skipped) into DIR.pak. Members are stored as\n"
+     "DIR/sub/name, so the pak serves the resource base DIR/.\n"},
+    {"list",
+     "usage: quopak list FILE.pak\n"
+     "Prints offset, size, modification time (UTC) and stored name of every member.\n"},
+    {"extract",
+     "usage: quopak extract FILE.pak [DEST]\n"
+     "Writes every member to DEST/stored-name, creating subdirectories. Members whose\n"
+     "names are absolute or contain '..' are refused; the exit status is then 1.\n"},
+    {"verify",
+     "usage: quopak verify FILE.pak\n"
+     "Checks the magic, the length, the directory and every member's bounds. Prints one\n"
+     "line and exits with 0 when the pak is sound, 1 otherwise.\n"},
+};
+
+bool IsHelp(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
+// Opens a pak for the tool; prints the reason and returns false when refused.
+bool OpenForTool(PakRecord& pak, const char* pak_path) {
+    char reason[256];
+    if (OpenPakChecked(pak, pak_path, reason, sizeof reason)) return true;
+    std::fprintf(stderr, "quopak: %s: %s\n", pak_path, reason);
+    return false;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The ERROR lines the engine logged during a build, oldest first.
+void PrintLoggedErrors() {
+    int current = ConsoleCurrentLine();
+    for (int back = kConsoleLines - 1; back >= 1; --back) {
+        const char* line = ConsoleRingLine((current - back + kConsoleLines) % kConsoleLines);
+        if (std::strncmp(line, "ERROR:", 6) == 0) std::fprintf(stderr, "quopak: %s\n", line);
+    }
+}
+
+bool CopyBytes(FILE* in, FILE* out, uint32_t size) {
+    std::vector<unsigned char> buffer(65536);
+    while (size > 0) {
+        size_t chunk = size < buffer.size() ? size : buffer.size();
+        if (std::fread(buffer.data(), 1, chunk, in) != chunk) return false;
+        if (std::fwrite(buffer.data(), 1, chunk, out) != chunk) return false;
+        size -= static_cast<uint32_t>(chunk);
+    }
+    return true;
+}
+
+// Writes one member to destination/name, creating the directories on the way.
+bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& destination) {
+    std::string relative(entry.name);
+    for (char& c : relative)
+        if (c == '\\') c = '/';
+    std::string target = destination;
+    size_t start = 0;
+    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+        if (slash == start) continue;   // "a//b"
+        target += "/" + relative.substr(start, slash - start);
+        if (!SysCreateDirectory(target.c_str())) {
+            std::fprintf(stderr, "quopak: cannot create directory '%s'\n", target.c_str());
+            return false;
+        }
+    }
+    target += "/" + relative.substr(start);
+
+    FILE* out = std::fopen(target.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "quopak: cannot create '%s'\n", target.c_str());
+        return false;
+    }
+    bool ok = std::fseek(pak_file, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
+              CopyBytes(pak_file, out, entry.size);
+    if (std::fclose(out) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "quopak: writing '%s' failed\n", target.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool IsSafeMemberName(const char* name, const char** why) {
+    const char* reason = nullptr;
+    size_t length = std::strlen(name);
+    if (length == 0) {
+        reason = "empty name";
+    } else if (IsSeparator(name[0]) || (length >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))) {
+        reason = "absolute path";
+    } else if (IsSeparator(name[length - 1])) {
+        reason = "names a directory";
+    } else {
+        for (size_t start = 0; start <= length && reason == nullptr;) {
+            size_t end = start;
+            while (end < length && !IsSeparator(name[end])) ++end;
+            if (end - start == 2 && name[start] == '.' && name[start + 1] == '.') reason = "contains '..'";
+            start = end + 1;
+        }
+    }
+    if (why != nullptr) *why = reason;
+    return reason == nullptr;
+}
+
+int QuopakBuild(const char* directory) {
+    std::string dir(directory);
+    while (dir.size() > 1 && IsSeparator(dir.back())) dir.pop_back();   // "data/" packs as "data"
+    std::vector<DirEntry> probe;
+    if (!SysListDirectory(dir.c_str(), probe)) {
+        std::fprintf(stderr, "quopak: cannot list directory '%s'\n", dir.c_str());
+        return 1;
+    }
+    AllocateConsoleRing();   // the builder logs through the engine log
+    // The same steps as BuildPak, keeping WritePak's result for the exit status.
+    PakRecord pak;
+    bool written = BeginPak(pak, dir.c_str()) && WritePak(pak);
+    std::string pak_path = pak.path != nullptr ? pak.path : dir + ".pak";
+    ClosePak(pak);
+    if (!written) {
+        PrintLoggedErrors();
+        std::fprintf(stderr, "quopak: cannot write '%s'\n", pak_path.c_str());
+        FreeConsoleRing();
+        return 1;
+    }
+    FreeConsoleRing();
+    if (!OpenForTool(pak, pak_path.c_str())) return 1;
+    std::printf("built %s: %d members, %u bytes\n", pak_path.c_str(), pak.count, pak.length);
+    ClosePak(pak);
+    return 0;
+}
+
+int QuopakList(const char* pak_path) {
+    PakRecord pak;
+    if (!OpenForTool(pak, pak_path)) return 1;
+    std::printf("%10s %10s  %-19s  %s\n", "offset", "size", "modified (UTC)", "name");
+    for (int32_t i = 0; i < pak.count; ++i) {
+        const PakEntry& entry = pak.entries[i];
+        char when[32] = "-";
+        std::time_t seconds = static_cast<std::time_t>(entry.mtime);
+        std::tm parts{};
+        if (gmtime_r(&seconds, &parts) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &parts);
+        std::printf("%10u %10u  %-19s  %s\n", entry.offset, entry.size, when, entry.name);
+    }
+    ClosePak(pak);
+    return 0;
+}
+
+int QuopakExtract(const char* pak_path, const char* destination) {
+    PakRecord pak;
+    if (!OpenForTool(pak, pak_path)) return 1;
+    std::string dest(destination != nullptr ? destination : ".");
+    std::error_code error;
+    std::filesystem::create_directories(dest, error);
+    if (!std::filesystem::is_directory(dest, error)) {
+        std::fprintf(stderr, "quopak: cannot create directory '%s'\n", dest.c_str());
+        ClosePak(pak);
+        return 1;
+    }
+    int status = 0;
+    for (int32_t i = 0; i < pak.count; ++i) {
+        const PakEntry& entry = pak.entries[i];
+        const char* why = nullptr;
+        if (!IsSafeMemberName(entry.name, &why)) {
+            std::fprintf(stderr, "quopak: refused member '%s': %s\n", entry.name, why);
+            status = 1;
+            continue;
+        }
+        if (!ExtractMember(pak.file, entry, dest)) status = 1;
+    }
+    ClosePak(pak);
+    return status;
+}
+
+int QuopakVerify(const char* pak_path) {
+    PakRecord pak;
+    char reason[256];
+    if (!OpenPakChecked(pak, pak_path, reason, sizeof reason)) {
+        std::printf("%s: %s\n", pak_path, reason);
+        return 1;
+    }
+    // The reader stops at the directory's end; the builder ends the file there.
+    long directory_end = std::ftell(pak.file);
+    int status = 0;
+    for (int32_t i = 0; i < pak.count && status == 0; ++i) {
+        const PakEntry& entry = pak.entries[i];
+        if (entry.offset < 16 || static_cast<uint64_t>(entry.offset) + entry.size > pak.dir_offset) {
+            std::printf("%s: member %d ('%s') lies outside the member data\n", pak_path, i, entry.name);
+            status = 1;
+        }
+    }
+    if (status == 0 && directory_end >= 0 && static_cast<uint64_t>(directory_end) != pak.length) {
+        std::printf("%s: %ld bytes after the directory\n", pak_path, static_cast<long>(pak.length) - directory_end);
+        status = 1;
+    }
+    if (status == 0) std::printf("%s: ok, %d members, %u bytes\n", pak_path, pak.count, pak.length);
+    ClosePak(pak);
+    return status;
+}
+
+int QuopakMain(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const char* command = argv[1];
+    if (IsHelp(command)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const CommandHelp* help = nullptr;
+    for (const CommandHelp& candidate : kCommandHelp)
+        if (std::strcmp(candidate.name, command) == 0) help = &candidate;
+    if (help == nullptr) {
+        std::fprintf(stderr, "quopak: unknown command '%s'\n%s", command, kUsage);
+        return 2;
+    }
+    if (argc >= 3 && IsHelp(argv[2])) {
+        std::fputs(help->text, stdout);
+        return 0;
+    }
+    bool is_extract = std::strcmp(command, "extract") == 0;
+    if (argc < 3 || argc > (is_extract ? 4 : 3)) {
+        std::fputs(help->text, stderr);
+        return 2;
+    }
+    if (std::strcmp(command, "build") == 0) return QuopakBuild(argv[2]);
+    if (std::strcmp(command, "list") == 0) return QuopakList(argv[2]);
+    if (is_extract) return QuopakExtract(argv[2], argc == 4 ? argv[3] : ".");
+    return QuopakVerify(argv[2]);
+}
