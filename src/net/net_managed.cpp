@@ -66,7 +66,9 @@ NetPacket* TakeLoopback(NetHost* endpoint) {
     int at = net.loopback_read;
     Header h = ReadHeader(net.loopback + at);
     int room = net.loopback_length - at - kNetHeaderBytes;
-    // The queue holds only what SendPacket appended; a bound keeps it honest anyway.
+    // The queue holds only whole datagrams SendPacket appended; the bound keeps a
+    // read inside the queue whatever happens.
+    if (room < 0) room = 0;
     if (h.size < 0 || h.size > room) h.size = room;
     p->peer = endpoint;
     p->type = h.type;
