@@ -58,10 +58,11 @@ void WriteLocked(const char* text) {
 }  // namespace
 
 extern "C" int32_t Log(const char* format, ...) {
+    if (!format) return 0;
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(state.message, sizeof state.message, format ? format : "", args);
+    int n = std::vsnprintf(state.message, sizeof state.message, format, args);
     va_end(args);
     if (n < 0) {
         state.message[0] = 0;

@@ -171,6 +171,27 @@ TEST_F(FilesPakBuilder, RoundTripThroughTheFileServices) {
     EXPECT_EQ(OpenFile(".git/config", "rb", nullptr), nullptr);
 }
 
+TEST_F(FilesPakBuilder, LinkedDirectoriesAreNotEntered) {
+    WriteFile("t/a.txt", "a");
+    WriteFile("elsewhere/b.txt", "b");
+    std::filesystem::create_directory_symlink("..", "t/loop");   // would recurse for ever
+    std::filesystem::create_directory_symlink("../elsewhere", "t/linked");
+    std::filesystem::create_symlink("../elsewhere/b.txt", "t/file_link.txt");
+    int mark = ConsoleCurrentLine();
+    BuildPak("t");
+    std::vector<std::string> lines = LinesSince(mark);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "> not entering linked directory 't/loop'"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "> not entering linked directory 't/linked'"), 1);
+
+    PakRecord pak;
+    ASSERT_TRUE(OpenPak(pak, "t.pak"));
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < pak.count; ++i) names.emplace_back(pak.entries[i].name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t/a.txt", "t/file_link.txt"}));   // a linked file is packed
+    ClosePak(pak);
+}
+
 TEST_F(FilesPakBuilder, FailedWriteKeepsTheOldPak) {
     WriteFile("d/a.txt", "abc");
     BuildPak("d");
