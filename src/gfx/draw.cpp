@@ -63,12 +63,6 @@ void ClipAndSpan(Bitmap* bitmap, int64_t x, int64_t y, int64_t sx0, int64_t sy0,
 
 bool Drawable(const Bitmap* b) { return b && b->pixels && b->width > 0 && b->height > 0; }
 
-template <class Row>
-void ForFillRows(Bitmap* t, int32_t x, int32_t y, int32_t w, int32_t h, Row row) {
-    uint32_t* p = t->pixels + static_cast<size_t>(y) * static_cast<size_t>(t->width) + x;
-    for (int32_t i = 0; i < h; ++i, p += t->width) row(p, w);
-}
-
 }  // namespace
 
 extern "C" {
@@ -104,18 +98,19 @@ void FillRect(int32_t x32, int32_t y32, int32_t width32, int32_t height32) {
     const int32_t xi = static_cast<int32_t>(x), yi = static_cast<int32_t>(y);
     const int32_t wi = static_cast<int32_t>(w), hi = static_cast<int32_t>(h);
     const uint32_t color = gfx.draw_color;
+    uint32_t* p = t->pixels + static_cast<size_t>(yi) * static_cast<size_t>(t->width) + xi;
     if (gfx.global_alpha >= 1.0f || (gfx.blend_mode == 1 && gfx.blend_sub == 0)) {
-        ForFillRows(t, xi, yi, wi, hi, [&](uint32_t* p, int32_t n) { k.fill(p, n, color); });
+        k.fill(p, t->width, wi, hi, color);
         return;
     }
     const uint32_t a = WrapByte(gfx.global_alpha);
     if (gfx.blend_mode == 2 && gfx.blend_sub == 4) {
-        ForFillRows(t, xi, yi, wi, hi, [&](uint32_t* p, int32_t n) { k.fill_blend(p, n, color, a); });
+        k.fill_blend(p, t->width, wi, hi, color, a);
     } else if (gfx.blend_mode == 2 && gfx.blend_sub == 1) {
         const float ga = gfx.global_alpha;
         const uint32_t word = PackColor(TruncByte(gfx.color_red * ga), TruncByte(gfx.color_green * ga),
                                         TruncByte(gfx.color_blue * ga), static_cast<uint8_t>(a));
-        ForFillRows(t, xi, yi, wi, hi, [&](uint32_t* p, int32_t n) { k.fill_add(p, n, word); });
+        k.fill_add(p, t->width, wi, hi, word);
     }
 }
 

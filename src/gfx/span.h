@@ -13,20 +13,22 @@ struct SpanRect {
 
 using SpanRoutine = void (*)(Bitmap* src, const SpanRect& src_rect, Bitmap* dst, const SpanRect& dst_rect);
 
-// One row of n pixels. f is a blend weight 0..255, a the global alpha byte 0..255.
+// A rectangle of rows pixels by n: s and d advance by their bitmaps' widths ss and
+// ds after each row. f is a blend weight 0..255, a the global alpha byte 0..255. Whole
+// rectangles per call keep the per-call set-up out of short rows (glyphs).
 struct SpanKernels {
     const char* name;
-    void (*copy)(const uint32_t* s, uint32_t* d, int32_t n);
-    void (*add)(const uint32_t* s, uint32_t* d, int32_t n);                  // every byte min(255, s + d)
-    void (*copy_opaque)(const uint32_t* s, uint32_t* d, int32_t n);          // words whose alpha is not 0
-    void (*copy_over_128)(const uint32_t* s, uint32_t* d, int32_t n);        // words whose alpha > 128
-    void (*blend_const)(const uint32_t* s, uint32_t* d, int32_t n, uint32_t f);
-    void (*blend_alpha)(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a);  // f = (alpha * a) >> 8
-    void (*add_const)(const uint32_t* s, uint32_t* d, int32_t n, uint32_t f);
-    void (*add_alpha)(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a);
-    void (*fill)(uint32_t* d, int32_t n, uint32_t color);
-    void (*fill_blend)(uint32_t* d, int32_t n, uint32_t color, uint32_t f);
-    void (*fill_add)(uint32_t* d, int32_t n, uint32_t word);                 // every byte saturating
+    void (*copy)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows);
+    void (*add)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows);  // bytes min(255, s + d)
+    void (*copy_opaque)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows);    // alpha != 0
+    void (*copy_over_128)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows);  // alpha > 128
+    void (*blend_const)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t f);
+    void (*blend_alpha)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t a);
+    void (*add_const)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t f);
+    void (*add_alpha)(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t a);
+    void (*fill)(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t color);
+    void (*fill_blend)(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t color, uint32_t f);
+    void (*fill_add)(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t word);  // bytes saturating
 };
 
 // The kernel sets; the SIMD ones may only be used when the processor has them.
@@ -50,6 +52,8 @@ void ScalarAddAlpha(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a);
 void ScalarFill(uint32_t* d, int32_t n, uint32_t color);
 void ScalarFillBlend(uint32_t* d, int32_t n, uint32_t color, uint32_t f);
 void ScalarFillAdd(uint32_t* d, int32_t n, uint32_t word);
+// The copy of every kernel set: one memcpy per row.
+void ScalarCopyRect(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows);
 
 // The span routines of the table.
 void SpanCopy(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);

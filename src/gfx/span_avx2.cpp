@@ -29,6 +29,9 @@ struct Avx2 {
     static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V Srli16(V a) { return _mm256_srli_epi16(a, 8); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static bool AnyAlpha(V s) {
+        return !_mm256_testz_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    }
     static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V SelectAlphaNonZero(V s, V d) {
         V transparent = _mm256_cmpeq_epi32(

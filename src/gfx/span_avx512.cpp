@@ -3,6 +3,10 @@
 // processor reports both.
 #include <immintrin.h>
 
+// GCC 12's AVX-512 shift intrinsics start from an "undefined" vector that its
+// uninitialised-use analysis reports falsely.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "gfx/span_simd_body.h"
 
 namespace {
@@ -30,13 +34,17 @@ struct Avx512 {
     static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
     static V Srli16(V a) { return _mm512_srli_epi16(a, 8); }
     static V And(V a, V b) { return _mm512_and_si512(a, b); }
+    static bool AnyAlpha(V s) {
+        return _mm512_test_epi32_mask(s, _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
+    }
     static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
     static V SelectAlphaNonZero(V s, V d) {
         __mmask16 take = _mm512_test_epi32_mask(s, _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u)));
         return _mm512_mask_blend_epi32(take, d, s);
     }
     static V SelectAlphaOver128(V s, V d) {
-        __mmask16 take = _mm512_cmpgt_epi32_mask(_mm512_srli_epi32(s, 24), _mm512_set1_epi32(128));
+        // alpha > 128 exactly when the whole word is above 0x80FFFFFF
+        __mmask16 take = _mm512_cmpgt_epu32_mask(s, _mm512_set1_epi32(0x80FFFFFF));
         return _mm512_mask_blend_epi32(take, d, s);
     }
 };

@@ -14,16 +14,12 @@ namespace {
 // The global alpha as a byte: the low 8 bits of trunc(alpha * 255).
 uint32_t AlphaByte() { return static_cast<uint32_t>(static_cast<int32_t>(gfx.global_alpha * 255.0f)) & 0xFFu; }
 
-template <class Row>
-void ForRows(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d, Row row) {
-    const int32_t n = d.x1 - d.x0;
+// Runs a rectangle kernel over the two clipped rectangles, with its extra arguments.
+template <class Kernel, class... Extra>
+void ForRows(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d, Kernel kernel, Extra... extra) {
     const uint32_t* sp = src->pixels + static_cast<size_t>(s.y0) * static_cast<size_t>(src->width) + s.x0;
     uint32_t* dp = dst->pixels + static_cast<size_t>(d.y0) * static_cast<size_t>(dst->width) + d.x0;
-    for (int32_t y = d.y0; y < d.y1; ++y) {
-        row(sp, dp, n);
-        sp += src->width;
-        dp += dst->width;
-    }
+    kernel(sp, src->width, dp, dst->width, d.x1 - d.x0, d.y1 - d.y0, extra...);
 }
 
 }  // namespace
@@ -58,9 +54,9 @@ void SpanBlend(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     // Intended: at global alpha 1 an opaque pixel weighs (255 * 255) >> 8 = 254.
     const uint32_t a = AlphaByte();
     if (!src->has_alpha)
-        ForRows(src, s, dst, d, [&](const uint32_t* sp, uint32_t* dp, int32_t n) { k.blend_const(sp, dp, n, a); });
+        ForRows(src, s, dst, d, k.blend_const, a);
     else
-        ForRows(src, s, dst, d, [&](const uint32_t* sp, uint32_t* dp, int32_t n) { k.blend_alpha(sp, dp, n, a); });
+        ForRows(src, s, dst, d, k.blend_alpha, a);
 }
 
 void SpanAddAlpha(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
@@ -69,9 +65,9 @@ void SpanAddAlpha(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d
     if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, k.add);
     const uint32_t a = AlphaByte();
     if (!src->has_alpha)
-        ForRows(src, s, dst, d, [&](const uint32_t* sp, uint32_t* dp, int32_t n) { k.add_const(sp, dp, n, a); });
+        ForRows(src, s, dst, d, k.add_const, a);
     else
-        ForRows(src, s, dst, d, [&](const uint32_t* sp, uint32_t* dp, int32_t n) { k.add_alpha(sp, dp, n, a); });
+        ForRows(src, s, dst, d, k.add_alpha, a);
 }
 
 void SpanAlphaTest(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {

@@ -84,11 +84,45 @@ void ScalarFillAdd(uint32_t* d, int32_t n, uint32_t word) {
     for (int32_t i = 0; i < n; ++i) d[i] = AddWord(word, d[i]);
 }
 
-const SpanKernels kScalarKernels = {
-    "scalar",         ScalarCopy,       ScalarAdd,      ScalarCopyOpaque, ScalarCopyOver128, ScalarBlendConst,
-    ScalarBlendAlpha, ScalarAddConst,   ScalarAddAlpha, ScalarFill,       ScalarFillBlend,   ScalarFillAdd,
-};
+namespace {
 
+// Rectangle forms of the rows above, for the scalar kernel set.
+template <auto Row>
+void Rect(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
+    for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) Row(s, d, n);
+}
+template <auto Row>
+void RectP(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t v) {
+    for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) Row(s, d, n, v);
+}
+template <auto Row>
+void FillRectOf(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t v) {
+    for (int32_t y = 0; y < rows; ++y, d += ds) Row(d, n, v);
+}
+void FillBlendRect(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t color, uint32_t f) {
+    for (int32_t y = 0; y < rows; ++y, d += ds) ScalarFillBlend(d, n, color, f);
+}
+
+}  // namespace
+
+void ScalarCopyRect(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
+    for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) std::memcpy(d, s, static_cast<size_t>(n) * 4u);
+}
+
+const SpanKernels kScalarKernels = {
+    "scalar",
+    ScalarCopyRect,
+    Rect<ScalarAdd>,
+    Rect<ScalarCopyOpaque>,
+    Rect<ScalarCopyOver128>,
+    RectP<ScalarBlendConst>,
+    RectP<ScalarBlendAlpha>,
+    RectP<ScalarAddConst>,
+    RectP<ScalarAddAlpha>,
+    FillRectOf<ScalarFill>,
+    FillBlendRect,
+    FillRectOf<ScalarFillAdd>,
+};
 const SpanKernels& SelectSpanKernels(uint32_t features) {
     if (features & kCpuAvx512) return kAvx512Kernels;
     if (features & kCpuAvx2) return kAvx2Kernels;

@@ -33,38 +33,51 @@ struct Rows {
     using V = typename T::V;
     static constexpr int32_t L = T::kLanes;
 
-    // Runs body(s, d) -> new d over the row, with the row's end done by tail.
-    template <class Body, class Tail>
-    static void Run(const uint32_t* s, uint32_t* d, int32_t n, Body body, Tail tail) {
-        int32_t i = 0;
-        for (; i + L <= n; i += L) T::Store(d + i, body(T::Load(s + i), T::Load(d + i)));
-        if (i < n) {
-            if constexpr (T::kMaskedTail) {
-                auto m = T::TailMask(n - i);
-                T::StoreMasked(d + i, m, body(T::LoadMasked(s + i, m), T::LoadMasked(d + i, m)));
-            } else {
-                tail(s + i, d + i, n - i);
+    // Runs body(s, d) -> new d over every row of the rectangle, each row's end done by
+    // a masked step or by the scalar tail.
+    // With kSkipClear, steps whose source alphas are all 0 are left out: the per-pixel
+    // weights are then 0 and the target would come out unchanged anyway.
+    template <bool kSkipClear = false, class Body, class Tail>
+    static void Run(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, Body body,
+                    Tail tail) {
+        const int32_t whole = n - n % L;
+        [[maybe_unused]] const auto m = T::TailMask(n - whole);
+        for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
+            for (int32_t i = 0; i < whole; i += L) {
+                const V sv = T::Load(s + i);
+                if (kSkipClear && !T::AnyAlpha(sv)) continue;
+                T::Store(d + i, body(sv, T::Load(d + i)));
+            }
+            if (whole < n) {
+                if constexpr (T::kMaskedTail) {
+                    const V sv = T::LoadMasked(s + whole, m);
+                    if (kSkipClear && !T::AnyAlpha(sv)) continue;
+                    T::StoreMasked(d + whole, m, body(sv, T::LoadMasked(d + whole, m)));
+                } else {
+                    tail(s + whole, d + whole, n - whole);
+                }
             }
         }
     }
 
-    static void Add(const uint32_t* s, uint32_t* d, int32_t n) {
-        Run(s, d, n, [](V sv, V dv) { return T::AddsU8(sv, dv); }, ScalarAdd);
+    static void Add(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
+        Run(s, ss, d, ds, n, rows, [](V sv, V dv) { return T::AddsU8(sv, dv); }, ScalarAdd);
     }
 
-    static void CopyOpaque(const uint32_t* s, uint32_t* d, int32_t n) {
-        Run(s, d, n, [](V sv, V dv) { return T::SelectAlphaNonZero(sv, dv); }, ScalarCopyOpaque);
+    static void CopyOpaque(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
+        Run(s, ss, d, ds, n, rows, [](V sv, V dv) { return T::SelectAlphaNonZero(sv, dv); }, ScalarCopyOpaque);
     }
 
-    static void CopyOver128(const uint32_t* s, uint32_t* d, int32_t n) {
-        Run(s, d, n, [](V sv, V dv) { return T::SelectAlphaOver128(sv, dv); }, ScalarCopyOver128);
+    static void CopyOver128(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
+        Run(s, ss, d, ds, n, rows, [](V sv, V dv) { return T::SelectAlphaOver128(sv, dv); }, ScalarCopyOver128);
     }
 
-    static void BlendConst(const uint32_t* s, uint32_t* d, int32_t n, uint32_t f) {
+    static void BlendConst(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
+                   uint32_t f) {
         const V fs = ColourWeights<T>(f);
         const V fd = T::Sub16(T::Set1_16(256), fs);
         Run(
-            s, d, n,
+            s, ss, d, ds, n, rows,
             [&](V sv, V dv) {
                 V lo = BlendHalf<T>(T::UnpackLo8(sv), T::UnpackLo8(dv), fs, fd);
                 V hi = BlendHalf<T>(T::UnpackHi8(sv), T::UnpackHi8(dv), fs, fd);
@@ -73,12 +86,13 @@ struct Rows {
             [f](const uint32_t* ts, uint32_t* td, int32_t tn) { ScalarBlendConst(ts, td, tn, f); });
     }
 
-    static void BlendAlpha(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a) {
+    static void BlendAlpha(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
+                   uint32_t a) {
         const V va = T::Set1_16(static_cast<int16_t>(a));
         const V mask = ColourWeights<T>(0xFFFF);
         const V v256 = T::Set1_16(256);
         Run(
-            s, d, n,
+            s, ss, d, ds, n, rows,
             [&](V sv, V dv) {
                 V slo = T::UnpackLo8(sv), shi = T::UnpackHi8(sv);
                 V flo = AlphaWeights<T>(slo, va, mask), fhi = AlphaWeights<T>(shi, va, mask);
@@ -89,10 +103,11 @@ struct Rows {
             [a](const uint32_t* ts, uint32_t* td, int32_t tn) { ScalarBlendAlpha(ts, td, tn, a); });
     }
 
-    static void AddConst(const uint32_t* s, uint32_t* d, int32_t n, uint32_t f) {
+    static void AddConst(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
+                   uint32_t f) {
         const V fs = ColourWeights<T>(f);
         Run(
-            s, d, n,
+            s, ss, d, ds, n, rows,
             [&](V sv, V dv) {
                 V lo = T::Srli16(T::Mullo16(T::UnpackLo8(sv), fs));
                 V hi = T::Srli16(T::Mullo16(T::UnpackHi8(sv), fs));
@@ -101,11 +116,12 @@ struct Rows {
             [f](const uint32_t* ts, uint32_t* td, int32_t tn) { ScalarAddConst(ts, td, tn, f); });
     }
 
-    static void AddAlpha(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a) {
+    static void AddAlpha(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
+                   uint32_t a) {
         const V va = T::Set1_16(static_cast<int16_t>(a));
         const V mask = ColourWeights<T>(0xFFFF);
         Run(
-            s, d, n,
+            s, ss, d, ds, n, rows,
             [&](V sv, V dv) {
                 V slo = T::UnpackLo8(sv), shi = T::UnpackHi8(sv);
                 V lo = T::Srli16(T::Mullo16(slo, AlphaWeights<T>(slo, va, mask)));
@@ -116,19 +132,19 @@ struct Rows {
     }
 
     // The fills: the source is the target itself, the colour a constant.
-    static void Fill(uint32_t* d, int32_t n, uint32_t color) {
+    static void Fill(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t color) {
         const V c = T::Set1_32(color);
-        Run(d, d, n, [&](V, V) { return c; },
+        Run(d, ds, d, ds, n, rows, [&](V, V) { return c; },
             [color](const uint32_t*, uint32_t* td, int32_t tn) { ScalarFill(td, tn, color); });
     }
 
-    static void FillBlend(uint32_t* d, int32_t n, uint32_t color, uint32_t f) {
+    static void FillBlend(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t color, uint32_t f) {
         const V c16 = T::UnpackLo8(T::Set1_32(color));
         const V fs = ColourWeights<T>(f);
         const V cf = T::Mullo16(c16, fs);
         const V fd = T::Sub16(T::Set1_16(256), fs);
         Run(
-            d, d, n,
+            d, ds, d, ds, n, rows,
             [&](V, V dv) {
                 V lo = T::Srli16(T::Add16(cf, T::Mullo16(T::UnpackLo8(dv), fd)));
                 V hi = T::Srli16(T::Add16(cf, T::Mullo16(T::UnpackHi8(dv), fd)));
@@ -137,15 +153,15 @@ struct Rows {
             [color, f](const uint32_t*, uint32_t* td, int32_t tn) { ScalarFillBlend(td, tn, color, f); });
     }
 
-    static void FillAdd(uint32_t* d, int32_t n, uint32_t word) {
+    static void FillAdd(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t word) {
         const V w = T::Set1_32(word);
-        Run(d, d, n, [&](V, V dv) { return T::AddsU8(dv, w); },
+        Run(d, ds, d, ds, n, rows, [&](V, V dv) { return T::AddsU8(dv, w); },
             [word](const uint32_t*, uint32_t* td, int32_t tn) { ScalarFillAdd(td, tn, word); });
     }
 
     static constexpr SpanKernels Table(const char* name) {
-        return {name,       ScalarCopy, Add,      CopyOpaque, CopyOver128, BlendConst,
-                BlendAlpha, AddConst,   AddAlpha, Fill,       FillBlend,   FillAdd};
+        return {name,       ScalarCopyRect, Add,  CopyOpaque, CopyOver128, BlendConst,
+                BlendAlpha, AddConst,            AddAlpha, Fill,  FillBlend,   FillAdd};
     }
 };
 

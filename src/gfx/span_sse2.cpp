@@ -28,6 +28,10 @@ struct Sse2 {
     static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V Srli16(V a) { return _mm_srli_epi16(a, 8); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static bool AnyAlpha(V s) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))),
+                                                 _mm_setzero_si128())) != 0xFFFF;
+    }
     static V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V SelectAlphaNonZero(V s, V d) {
         V transparent = _mm_cmpeq_epi32(_mm_and_si128(s, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))),
