@@ -1,15 +1,197 @@
-// The main window's procedure.
-// SCAFFOLD until the window and input land: keys, characters, the system pointer,
-// activation and closing are handled; the console keys, Alt+Enter and the full
-// pointer scaling are not.
+// The main window's procedure: window messages become input states and events for
+// the game module; the console's keys (toggle, input line, history, scrolling);
+// activation, size and move; Alt+Enter between window and full screen.
 #include "platform/window_proc.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/config.h"
 #include "core/host.h"
+#include "core/log.h"
 #include "platform/input.h"
 #include "sys/messages.h"
 #include "sys/window.h"
 
+ConsoleState console;
+
 namespace {
+
+// Messages the layer does not produce itself but the procedure answers.
+constexpr uint32_t kMsgEraseBackground = 0x0014, kMsgSetCursor = 0x0020, kMsgSysCommand = 0x0112;
+constexpr uint32_t kSizeHidden = 4;
+constexpr uintptr_t kScSize = 0xF000, kScMove = 0xF010, kScMaximize = 0xF030, kScMonitorPower = 0xF170;
+
+constexpr int32_t kVkBack = 0x08, kVkReturn = 0x0D, kVkMenu = 0x12, kVkPrior = 0x21, kVkNext = 0x22,
+                  kVkEnd = 0x23, kVkUp = 0x26, kVkDown = 0x28, kVkF1 = 0x70;
+constexpr uint32_t kSectionSign = 0xA7;
+constexpr int32_t kQuolaVersion = 6;
+
+ProgParams& RecordParams() { return host.prog ? host.prog->params : host.params; }
+
+void MirrorConsoleVisible() {
+    host.params.console_visible = console.console_visible;
+    if (host.prog) host.prog->params.console_visible = console.console_visible;
+}
+
+bool ConsoleTakesKeys() { return config.enable_console != 0 && console.console_visible; }
+
+void CopyText(char* dest, const char* src) { std::snprintf(dest, kConsoleInputBytes, "%s", src); }
+
+// Game position of a point relative to the client_rect origin (both axes).
+struct GamePoint {
+    float x, y;
+};
+
+float Scale(int32_t extent, int32_t video) {
+    // A degenerate rectangle or mode would divide by zero: positions stay unscaled.
+    if (extent <= 0 || video <= 0) return 1.0f;
+    return static_cast<float>(extent) / static_cast<float>(video);
+}
+
+GamePoint ToGame(int32_t rx, int32_t ry) {
+    const ClientRect& r = main_window.client_rect;
+    return GamePoint{static_cast<float>(rx) / Scale(r.right - r.left, host.params.width),
+                     static_cast<float>(ry) / Scale(r.bottom - r.top, host.params.height)};
+}
+
+// Pointer messages carry client coordinates as two unsigned 16-bit values.
+GamePoint ClientPoint(intptr_t lparam) {
+    const auto packed = static_cast<uint32_t>(lparam);
+    const int32_t px = static_cast<int32_t>(packed & 0xFFFFu), py = static_cast<int32_t>(packed >> 16);
+    const ClientRect& r = main_window.client_rect;
+    return ToGame(px + main_window.origin_x - r.left, py + main_window.origin_y - r.top);
+}
+
+void ConsoleEnter() {
+    ConsoleWrite(console.console_input);
+    console.history_write = (console.history_write + 1) % kConsoleHistory;
+    console.history_browse = (console.history_write + 1) % kConsoleHistory;
+    CopyText(console.console_history[console.history_write], console.console_input);
+    ConsoleWrite("\n");
+    if (std::strcmp(console.console_input, "QUOLA_INFO") == 0) {
+        Log("QUOLA version %.4d\n", kQuolaVersion);
+        Log("GL texture memory allocated: %d\n", window_hooks.gl_texture_memory ? window_hooks.gl_texture_memory() : 0);
+    } else {
+        ProgEvent e{};
+        e.type = QUO_EV_CONSOLE_COMMAND;
+        e.param = reinterpret_cast<intptr_t>(console.console_input);
+        SendProgEvent(e);
+    }
+    console.console_input[0] = 0;
+}
+
+// True when the console took the key.
+bool ConsoleKey(int32_t k) {
+    switch (k) {
+    case kVkF1: console.show_frame_rate = console.show_frame_rate ? 0 : 1; return true;
+    case kVkDown:
+        console.history_browse = (console.history_browse + 1) % kConsoleHistory;
+        CopyText(console.console_input, console.console_history[console.history_browse]);
+        return true;
+    case kVkUp:
+        console.history_browse = (console.history_browse + kConsoleHistory - 1) % kConsoleHistory;
+        CopyText(console.console_input, console.console_history[console.history_browse]);
+        return true;
+    case kVkBack: {
+        const size_t n = std::strlen(console.console_input);
+        if (n > 0) console.console_input[n - 1] = 0;
+        return true;
+    }
+    case kVkReturn: ConsoleEnter(); return true;
+    default: return false;
+    }
+}
+
+void KeyDown(int32_t k) {
+    if (ConsoleTakesKeys()) {
+        if (ConsoleKey(k)) return;
+    } else {
+        input_state[k] = 3;
+        SendKeyEvent(QUO_EV_KEY_DOWN, k);
+    }
+    // Scrolling, whether or not the console is shown.
+    if (k == kVkPrior) --console.console_scroll;
+    else if (k == kVkNext) ++console.console_scroll;
+    else if (k == kVkEnd) console.console_scroll = 0;
+}
+
+intptr_t Character(uint32_t c) {
+    bool to_console = false;
+    if (c == (static_cast<uint32_t>(config.console_toggle_key) & 0xFFu)) {
+        if (config.enable_console != 0) {
+            console.console_visible = console.console_visible ? 0 : 1;
+            MirrorConsoleVisible();
+        }
+    }
+    to_console = ConsoleTakesKeys();
+    if (to_console) {
+        if (c == 8 || c == 13 || c == kSectionSign) return 1;
+        const size_t n = std::strlen(console.console_input);
+        if (n < kConsoleInputBytes - 1) {
+            console.console_input[n] = static_cast<char>(c);
+            console.console_input[n + 1] = 0;
+        }
+        return 1;
+    }
+    ProgEvent e{};
+    e.type = QUO_EV_CHAR;
+    e.param = static_cast<intptr_t>(c & 0xFFu);
+    SendProgEvent(e);
+    return 1;
+}
+
+void Activate(uintptr_t wparam) {
+    const bool active = (wparam & 0xFFFFu) != 0 && ((wparam >> 16) & 0xFFFFu) == 0;
+    host.window_active = active ? 1 : 0;
+    const bool fullscreen = !host.params.windowed;
+    if (!active && fullscreen) SysMinimiseMainWindow();
+    if (!host.quit_requested) {
+        ProgEvent e{};
+        e.type = QUO_EV_ACTIVATE;
+        e.param = active ? 1 : 0;
+        SendProgEvent(e);
+    }
+    if (mixer && core_interface.version != 0 && RecordParams().pause_when_inactive) mixer->MIXR_SetActive(active ? 1 : 0);
+    if (host.params.gl_active && fullscreen && window_hooks.gl_display_mode) {
+        if (!window_hooks.gl_display_mode(active) && active) Log("Unable to restore screenmode.\n");
+    }
+    UpdateClientRect();
+}
+
+void Button(int32_t code, bool down, intptr_t lparam) {
+    const GamePoint p = ClientPoint(lparam);
+    const auto x = static_cast<int32_t>(p.x), y = static_cast<int32_t>(p.y);
+    if (down) {
+        SendPointerEvent(QUO_EV_BUTTON_DOWN, code, x, y);
+        SendPointerEvent(QUO_EV_BUTTON_DOWN_AGAIN, code, x, y);
+        input_state[code] = 3;
+    } else {
+        SendPointerEvent(QUO_EV_BUTTON_UP, code, x, y);
+        input_state[code] = 0;
+    }
+}
+
+void Wheel(uintptr_t wparam, intptr_t lparam) {
+    const int32_t delta = static_cast<int16_t>((wparam >> 16) & 0xFFFFu);
+    // This message's position is in screen coordinates, signed.
+    const auto packed = static_cast<uint32_t>(lparam);
+    const int32_t sx = static_cast<int16_t>(packed & 0xFFFFu), sy = static_cast<int16_t>(packed >> 16);
+    const GamePoint p = ToGame(sx - main_window.client_rect.left, sy - main_window.client_rect.top);
+    SendPointerEvent(QUO_EV_WHEEL, delta, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    input_state[QUO_IN_WHEEL] += delta;
+}
+
+void MouseMove(intptr_t lparam) {
+    const GamePoint p = ClientPoint(lparam);
+    input_value[QUO_IN_POINTER_X] = p.x;
+    input_value[QUO_IN_POINTER_Y] = p.y;
+    input_state[QUO_IN_POINTER_X] = static_cast<int32_t>(p.x);
+    input_state[QUO_IN_POINTER_Y] = static_cast<int32_t>(p.y);
+    SendPointerEvent(QUO_EV_POINTER_MOVE, 0, input_state[QUO_IN_POINTER_X], input_state[QUO_IN_POINTER_Y]);
+}
+
+}  // namespace
 
 void SendKeyEvent(int32_t type, int32_t key) {
     ProgEvent e{};
@@ -18,7 +200,7 @@ void SendKeyEvent(int32_t type, int32_t key) {
     SendProgEvent(e);
 }
 
-void SendPointerEvent(int32_t type, int32_t x, int32_t y, int32_t code) {
+void SendPointerEvent(int32_t type, int32_t code, int32_t x, int32_t y) {
     ProgEvent e{};
     e.type = type;
     e.param = 255;
@@ -28,70 +210,65 @@ void SendPointerEvent(int32_t type, int32_t x, int32_t y, int32_t code) {
     SendProgEvent(e);
 }
 
-void Button(int32_t code, bool down, intptr_t lparam) {
-    int32_t x = static_cast<int16_t>(lparam & 0xFFFF);
-    int32_t y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
-    input_state[code] = down ? 3 : 0;
-    SendPointerEvent(down ? QUO_EV_BUTTON_DOWN : QUO_EV_BUTTON_UP, x, y, code);
+void ResetWindowState() {
+    console = ConsoleState{};
+    main_window = MainWindowGeometry{};
 }
 
-}  // namespace
-
 intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
+    const int32_t key = static_cast<int32_t>(wparam & 0xFFu);
     switch (id) {
     case kMsgDestroy:
         if (host.running) SysPostQuitMessage(0);
         return 0;
-    case kMsgClose:
+    case kMsgClose:  // default processing destroys the window
         SysDestroyMainWindow();
         return 0;
-    case kMsgActivate: {
-        uint8_t active = (wparam & 0xFFFF) != 0 ? 1 : 0;
-        host.window_active = active;
-        if (host.prog && host.prog->params.pause_when_inactive) mixer->MIXR_SetActive(active);
-        ProgEvent e{};
-        e.type = QUO_EV_ACTIVATE;
-        e.param = active;
-        SendProgEvent(e);
-        return 0;
-    }
+    case kMsgMove: UpdateClientRect(); return 0;
     case kMsgSize:
-        host.window_shown = wparam == kSizeMinimized ? 0 : 1;
+        host.window_shown = (wparam == kSizeMinimized || wparam == kSizeHidden) ? 0 : 1;
+        UpdateClientRect();
         return 0;
-    case kMsgKeyDown:
-    case kMsgSysKeyDown: {
-        int32_t key = static_cast<int32_t>(wparam & 0xFF);
-        input_state[key] = 3;
-        SendKeyEvent(QUO_EV_KEY_DOWN, key);
+    case kMsgActivate: Activate(wparam); return 0;
+    case kMsgEraseBackground:
+    case kMsgSetCursor: return 1;
+    case kMsgInput:
+        if (RecordParams().raw_mouse && host.raw_mouse_available && window_hooks.raw_input)
+            window_hooks.raw_input(wparam, lparam);
         return 0;
-    }
+    case kMsgKeyDown: KeyDown(key); return 0;
     case kMsgKeyUp:
-    case kMsgSysKeyUp: {
-        int32_t key = static_cast<int32_t>(wparam & 0xFF);
         input_state[key] = 0;
         SendKeyEvent(QUO_EV_KEY_UP, key);
         return 0;
-    }
-    case kMsgChar:
-        SendKeyEvent(QUO_EV_CHAR, static_cast<int32_t>(wparam & 0xFF));
+    case kMsgChar: return Character(static_cast<uint32_t>(wparam & 0xFFu));
+    case kMsgSysKeyDown:
+        input_state[key] = 3;
+        if (key == kVkMenu) return 0;  // Alt alone: no event, no window menu
+        if (key == kVkReturn) {
+            // Alt+Enter: between window and full screen.
+            if (host.prog) host.prog->params.windowed = host.prog->params.windowed ? 0 : 1;
+            if (core_interface.ReInitVideo) core_interface.ReInitVideo();
+            UpdateClientRect();
+            return 0;
+        }
+        KeyDown(key);
         return 0;
-    case kMsgMouseMove: {
-        int32_t x = static_cast<int16_t>(lparam & 0xFFFF);
-        int32_t y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
-        input_state[QUO_IN_POINTER_X] = x;
-        input_state[QUO_IN_POINTER_Y] = y;
-        input_value[QUO_IN_POINTER_X] = static_cast<float>(x);
-        input_value[QUO_IN_POINTER_Y] = static_cast<float>(y);
-        SendPointerEvent(QUO_EV_POINTER_MOVE, x, y, 0);
+    case kMsgSysKeyUp:
+        input_state[key] = 0;  // no event: the release of an Alt chord is silent
         return 0;
-    }
+    case kMsgSysCommand:
+        if (wparam == kScSize || wparam == kScMove || wparam == kScMaximize || wparam == kScMonitorPower)
+            return host.params.windowed ? 0 : 1;
+        return 0;
+    case kMsgMouseMove: MouseMove(lparam); return 0;
     case kMsgLButtonDown: Button(QUO_IN_LBUTTON, true, lparam); return 0;
     case kMsgLButtonUp: Button(QUO_IN_LBUTTON, false, lparam); return 0;
     case kMsgRButtonDown: Button(QUO_IN_RBUTTON, true, lparam); return 0;
     case kMsgRButtonUp: Button(QUO_IN_RBUTTON, false, lparam); return 0;
     case kMsgMButtonDown: Button(QUO_IN_MBUTTON, true, lparam); return 0;
     case kMsgMButtonUp: Button(QUO_IN_MBUTTON, false, lparam); return 0;
-    default:
-        return 0;
+    case kMsgMouseWheel: Wheel(wparam, lparam); return 0;
+    default: return 0;
     }
 }

@@ -1,5 +1,61 @@
-// The main window's procedure: input tables, events, activation.
+// The main window and its procedure: window creation for the video start-up, the
+// client rectangle that pointer positions are scaled with, the console's keyboard
+// side (visibility, input line, history, scrolling) and the key and pointer events.
 #pragma once
 #include <cstdint>
 
+inline constexpr int kConsoleInputBytes = 512;  // at most 511 characters
+inline constexpr int kConsoleHistory = 128;
+
+struct ConsoleState {
+    uint8_t console_visible = 0;
+    char console_input[kConsoleInputBytes] = {};
+    char console_history[kConsoleHistory][kConsoleInputBytes] = {};
+    int32_t history_write = 0;
+    int32_t history_browse = 0;
+    int32_t console_scroll = 0;
+    uint8_t show_frame_rate = 0;
+};
+extern ConsoleState console;
+
+struct ClientRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct MainWindowGeometry {
+    // In a window: the client area in screen coordinates. In full screen: the screen,
+    // or the centred area the frame is scaled into when the mode is served scaled.
+    ClientRect client_rect;
+    // Screen position of the window's client origin (pointer messages are relative to it).
+    int32_t origin_x = 0, origin_y = 0;
+};
+extern MainWindowGeometry main_window;
+
+// Hooks the video back-end installs; null leaves the values as they are.
+struct WindowHooks {
+    // Fills the client rectangle and origin from the display (UpdateClientRect).
+    void (*query_geometry)(MainWindowGeometry& geometry) = nullptr;
+    // OpenGL full screen only: switch to the video mode (active) or back to the desktop
+    // mode; false when the video mode could not be set again. Filled by the OpenGL back-end.
+    bool (*gl_display_mode)(bool active) = nullptr;
+    // The OpenGL texture memory total shown by QUOLA_INFO (null: 0). OpenGL back-end.
+    int32_t (*gl_texture_memory)() = nullptr;
+    // The raw input handler of several mice (raw input messages).
+    void (*raw_input)(uintptr_t wparam, intptr_t lparam) = nullptr;
+};
+extern WindowHooks window_hooks;
+
+// The window: title the module's name; windowed with a client area of exactly the video
+// size, centred; full screen a window of the mode at (0, 0). False (logged) on failure.
+bool CreateMainWindow();
+void DestroyMainWindow();
+void UpdateClientRect();
+
 intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam);
+
+// Events to the module's Event callback (dropped when it has none).
+void SendKeyEvent(int32_t type, int32_t key);
+void SendPointerEvent(int32_t type, int32_t code, int32_t x, int32_t y);
+
+// Back to the start state of the console and the window geometry (tests).
+void ResetWindowState();

@@ -12,3 +12,7 @@ bool StartVideo();
 void ShutdownVideo();
 // One frame: the module's Frame, the console overlay, presentation.
 void RunFrame(uint32_t elapsed_ms);
+// The console overlay of the frame being drawn (font 0; nothing without a font).
+void DrawConsole();
+// Writes the last presented frame as a BMP file; false (logged) when there is none.
+bool SaveScreenshotBMP(const char* path);

@@ -1,0 +1,39 @@
+// The main window's life: creation with the module's name as title at the video size,
+// destruction, and the client rectangle that frames go to and pointers are scaled with.
+#include <cstdio>
+
+#include "core/host.h"
+#include "core/log.h"
+#include "platform/window_proc.h"
+#include "sys/messages.h"
+#include "sys/window.h"
+
+MainWindowGeometry main_window;
+WindowHooks window_hooks;
+
+bool CreateMainWindow() {
+    SysSetWindowProc(MainWindowProc);
+    WindowSpec spec;
+    spec.title = host.prog ? host.prog->name : "";
+    spec.width = host.params.width;
+    spec.height = host.params.height;
+    // Full screen: a window of the mode; the display mode switch (or the scaled
+    // full-screen window) is made by the back-end once its mode is chosen.
+    spec.fullscreen = false;
+    spec.opengl = host.params.gl_active != 0;
+    if (!SysCreateMainWindow(spec)) {
+        Log("<= [FAIL] CreateWindowEx failed.\n");
+        return false;
+    }
+    if (!host.params.windowed) {
+        main_window.client_rect = ClientRect{0, 0, host.params.width, host.params.height};
+        main_window.origin_x = main_window.origin_y = 0;
+    }
+    return true;
+}
+
+void DestroyMainWindow() { SysDestroyMainWindow(); }
+
+void UpdateClientRect() {
+    if (window_hooks.query_geometry) window_hooks.query_geometry(main_window);
+}

@@ -1,0 +1,141 @@
+// One frame: the module's Frame, the console and the frame rate, then presentation:
+// the frame buffer converted row by row into the locked back surface (32, 24 or 16
+// bits) and copied to the window, with the lost-surface paths. Also the screenshot.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "core/cache_area.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "gfx/gfx_state.h"
+#include "platform/window_proc.h"
+#include "video/video_services.h"
+#include "video/video_state.h"
+
+namespace {
+
+void ConvertRow24(const uint32_t* src, uint8_t* dst, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint32_t p = src[x];
+        dst[0] = static_cast<uint8_t>(p);
+        dst[1] = static_cast<uint8_t>(p >> 8);
+        dst[2] = static_cast<uint8_t>(p >> 16);
+        dst += 3;
+    }
+}
+
+void ConvertRow16(const uint32_t* src, uint8_t* dst, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint32_t p = src[x];
+        const uint32_t v = ((p >> 8) & 0xF800u) | ((p >> 5) & 0x07E0u) | ((p >> 3) & 0x001Fu);
+        dst[2 * x] = static_cast<uint8_t>(v);
+        dst[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+    }
+}
+
+// The frame-rate box in the top-left corner, through the table's drawing entries.
+void DrawFrameRate() {
+    const CoreInterface& t = core_interface;
+    if (!t.SetColor || !t.SetAlpha || !t.SetTextLayout || !t.SetBlendMode || !t.FillRect || !t.MeasureText || !t.DrawText)
+        return;
+    Font* font = &cache_area.fonts[0];
+    char text[32];
+    t.SetColor(0.0f, 0.0f, 0.0f);
+    t.SetAlpha(1.0f);
+    t.SetTextLayout(0, 0);
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(video.frames_per_second));
+    t.SetBlendMode(1, 0);
+    t.FillRect(0, 0, t.MeasureText(font, "%s", text), font->height);
+    t.SetBlendMode(2, 4);
+    t.DrawText(font, 0, 0, "%s", text);
+}
+
+DisplayRect ClientDisplayRect() {
+    const ClientRect& r = main_window.client_rect;
+    return DisplayRect{r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+void ConvertFrame(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* dest, int32_t pitch, int32_t bits) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* row = dest + static_cast<ptrdiff_t>(y) * pitch;
+        switch (bits) {
+        case 32: std::memcpy(row, src, static_cast<size_t>(width) * 4u); break;
+        case 24: ConvertRow24(src, row, width); break;
+        case 16: ConvertRow16(src, row, width); break;
+        default: return;  // any other depth: nothing is written
+        }
+    }
+}
+
+void PresentSoftwareFrame() {
+    DisplayDevice* device = video.ddraw;
+    Bitmap* fb = gfx.frame_buffer;
+    if (!device || !video.back_surface || !video.front_surface || !fb || !fb->pixels) return;
+    uint8_t* bytes = nullptr;
+    int32_t pitch = 0;
+    if (device->Lock(video.back_surface, &bytes, &pitch) != kDisplayOk) {
+        Log("Lock Failed, restoring surface..\n");
+        device->Restore(video.back_surface);
+        if (device->Lock(video.back_surface, &bytes, &pitch) != kDisplayOk) return;  // the frame is dropped
+        Log("Restore & Lock ok.\n");
+    }
+    // Both are the video size; the smaller extent guards a record resized by the module.
+    const int32_t w = fb->width < video.back_surface->width ? fb->width : video.back_surface->width;
+    const int32_t h = fb->height < video.back_surface->height ? fb->height : video.back_surface->height;
+    if (w == fb->width) {
+        ConvertFrame(fb->pixels, w, h, bytes, pitch, host.params.bpp);
+    } else {
+        for (int32_t y = 0; y < h; ++y)
+            ConvertFrame(fb->pixels + static_cast<size_t>(y) * static_cast<size_t>(fb->width), w, 1,
+                         bytes + static_cast<ptrdiff_t>(y) * pitch, pitch, host.params.bpp);
+    }
+    device->Unlock(video.back_surface);
+    const uint32_t rc = host.params.windowed ? device->Blt(video.front_surface, ClientDisplayRect(), video.back_surface)
+                                             : device->BltFast(video.front_surface, video.back_surface);
+    if (rc == kDisplayOk) return;
+    Log("Blit failed: 0x%x\n", rc);
+    if (rc == kDisplayErrSurfaceLost) {
+        Log("bb -> fb blit: 0x%x\n", rc);
+        device->Restore(video.front_surface);
+        // The retry copies the whole back surface (an offset source would read past it).
+        device->BltFast(video.front_surface, video.back_surface);
+    }
+}
+
+void RunFrame(uint32_t elapsed_ms) {
+    if (elapsed_ms > 1000) elapsed_ms = 100;
+    const float dt = static_cast<float>(elapsed_ms) * 0.001f;
+    if (host.prog && host.prog->Frame) host.prog->Frame(dt);
+    if (host.video_reinitialised) return;  // the window and back-end are new: nothing to show yet
+    if (console.console_visible) DrawConsole();
+    video.frame_time += dt;
+    video.frame_count += 1;
+    if (video.frame_time >= 1.0f) {
+        video.frames_per_second = static_cast<float>(video.frame_count) / video.frame_time;
+        video.frame_count = 0;
+        video.frame_time = 0.0f;
+    }
+    if (console.show_frame_rate) DrawFrameRate();
+    if (host.params.gl_active) {
+        if (opengl_hooks.swap_buffers) opengl_hooks.swap_buffers();
+        return;
+    }
+    PresentSoftwareFrame();
+}
+
+extern "C" float GetFps(void) { return video.frames_per_second; }
+
+bool SaveScreenshotBMP(const char* path) {
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    if (!path || !video.ddraw || !video.ddraw->ReadPresented(pixels, w, h) || !SysSaveBMP(path, pixels, w, h)) {
+        Log("ERROR: no screenshot written to '%s'\n", path ? path : "");
+        return false;
+    }
+    Log("> screenshot '%s' (%dx%d)\n", path, w, h);
+    return true;
+}

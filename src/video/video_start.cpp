@@ -1,0 +1,144 @@
+// Video start-up and back-end selection: StartVideo, the restart of the running
+// back-end, the software ReInitVideo with its events, and shutdown. The OpenGL
+// back-end takes part through opengl_hooks, which it fills when it lands.
+#include <cstdint>
+
+#include "core/cache_area.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "core/services.h"
+#include "gfx/gfx_services.h"
+#include "gfx/gfx_state.h"
+#include "platform/input.h"
+#include "platform/window_proc.h"
+#include "sys/window.h"
+#include "video/video_services.h"
+#include "video/video_state.h"
+
+OpenGLHooks opengl_hooks;
+
+namespace {
+
+void SetGlActive(uint8_t on) {
+    host.params.gl_active = on;
+    if (host.prog) host.prog->params.gl_active = on;
+}
+
+void ClearUse3d() {
+    host.params.use_3d = 0;
+    if (host.prog) host.prog->params.use_3d = 0;
+}
+
+// SCAFFOLD until the OpenGL back-end lands: without its hooks OpenGL counts as absent,
+// so a request for 3D takes the software path with the "not detected" line.
+bool DetectOpenGL() { return opengl_hooks.detect && opengl_hooks.detect(); }
+bool InitOpenGL() { return opengl_hooks.init && opengl_hooks.init(); }
+
+void SendVideoEvent(int32_t after) {
+    if (!HasEventCallback()) return;
+    ProgEvent e{};
+    e.type = QUO_EV_VIDEO_REINIT;
+    e.param = after;
+    SendProgEvent(e);
+}
+
+// After a switch to OpenGL: every bitmap and font gets its textures again.
+void RebuildHardwareData() {
+    for (int32_t i = 0; i < cache_area.bitmap_count; ++i) {
+        Bitmap& b = cache_area.bitmaps[i];
+        if (!b.name) continue;
+        if (b.frames && b.num_frames != 0) {
+            for (int32_t f = 0; f < b.num_frames; ++f) b.frames[f].hw_data.texture = 0;
+            for (int32_t f = 0; f < b.num_frames; ++f)
+                if (b.frames[f].pixels && opengl_hooks.upload_bitmap) opengl_hooks.upload_bitmap(&b.frames[f]);
+            SelectFrame(&b, 0);
+        } else {
+            b.hw_data.texture = 0;
+            if (b.pixels && opengl_hooks.upload_bitmap) opengl_hooks.upload_bitmap(&b);
+        }
+    }
+    for (int32_t i = 0; i < cache_area.font_count && i < kFontTableSize; ++i) {
+        Font& font = cache_area.fonts[i];
+        for (auto& glyph : font.glyphs) glyph.bitmap.hw_data.texture = 0;
+        font.atlas.hw_data.texture = 0;
+        if (core_interface.UploadFont) core_interface.UploadFont(&font);
+    }
+}
+
+}  // namespace
+
+bool StartVideo() {
+    InitSpanTable();
+    gfx.blend_mode = 1;
+    gfx.blend_sub = 0;
+    gfx.span_routine = gfx.span_table[1][0];
+    SetGlActive(0);
+    if (host.params.use_3d) {
+        if (!DetectOpenGL()) {
+            Log("<= OpenGL implementation not detected\n");
+            ClearUse3d();
+        } else {
+            Log("> [OK] OpenGL implementation detected\n");
+            if (InitOpenGL()) return true;
+            Log("<= Unable to init OpenGL imp\n");
+            ClearUse3d();
+            SetGlActive(0);
+            InstallSoftwareServices();
+        }
+    }
+    if (!DetectDirectDraw()) {
+        Log("<= [FATAL] DirectX5+ not detected\n");
+        return false;
+    }
+    Log("> [OK] DirectX5+ is installed.\n");
+    if (!LoadDirectDraw()) return false;
+    return InitDevice();
+}
+
+bool RestartVideoBackend() {
+    SetGlActive(0);
+    bool ok = false;
+    if (host.params.use_3d) {
+        if (opengl_hooks.install_services) opengl_hooks.install_services();
+        if (!InitOpenGL()) {
+            host.params.use_3d = 0;
+            return RestartVideoBackend();
+        }
+        RebuildHardwareData();
+        ok = true;
+    } else {
+        InstallSoftwareServices();
+        if (!LoadDirectDraw()) return false;
+        ok = InitDevice();
+    }
+    if (host.prog) host.prog->params.gl_active = host.params.gl_active;
+    return ok;
+}
+
+extern "C" uint8_t ReInitVideo(void) {
+    SendVideoEvent(0);
+    TeardownDirectDraw();
+    if (host.prog) host.params = host.prog->params;
+    Log("=> DX5 ReInitVideo %dx%dx%d win:%d gl:%d\n", host.params.width, host.params.height, host.params.bpp,
+        host.params.windowed ? 1 : 0, host.params.use_3d ? 1 : 0);
+    host.video_reinitialised = 1;
+    if (!RestartVideoBackend()) {
+        Log("[ERROR] failed to reinit!\n");
+        host.params.use_3d = 0;
+        if (!RestartVideoBackend()) return 0;
+    }
+    input_state[QUO_IN_LBUTTON] = input_state[QUO_IN_RBUTTON] = input_state[QUO_IN_MBUTTON] = 0;
+    SendVideoEvent(1);
+    return 1;
+}
+
+void ShutdownVideo() {
+    if (host.params.gl_active && opengl_hooks.shutdown) opengl_hooks.shutdown();
+    else TeardownDirectDraw();
+    SysVideoQuit();
+}
+
+void ResetVideoState() {
+    if (video.ddraw) ReleaseDirectDraw();
+    video = VideoState{};
+}

@@ -1,0 +1,51 @@
+// The software video back-end's state (the surface device, its surfaces, the chosen
+// depth) and the frame counters, shared by the files of this folder.
+#pragma once
+#include <cstdint>
+
+#include "quola/bitmap.h"
+#include "sys/display.h"
+
+struct VideoState {
+    // Display back-end.
+    bool library_loaded = false;   // the display library is loaded (LoadDirectDraw)
+    DisplayDevice* ddraw = nullptr;
+    DisplaySurface* front_surface = nullptr;
+    DisplaySurface* back_surface = nullptr;
+    // Frame counters.
+    int32_t frame_count = 0;
+    float frame_time = 0.0f;
+    float frames_per_second = 0.0f;
+    float cursor_phase = 0.0f;
+};
+extern VideoState video;
+
+// Back-end steps (the surface device back-end).
+bool DetectDirectDraw();
+bool LoadDirectDraw();
+void UnloadDirectDraw();
+bool InitDevice();
+DisplaySurface* CreateBackBuffer(int32_t width, int32_t height);
+void ReleaseDirectDraw();
+// Restores the display mode, releases everything, unloads and destroys the window.
+void TeardownDirectDraw();
+bool RestartVideoBackend();
+
+// Converts the frame buffer into locked surface memory at the given depth and pitch.
+void ConvertFrame(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* dest, int32_t pitch, int32_t bits);
+// Lock, convert, unlock and copy to the window (the software presentation).
+void PresentSoftwareFrame();
+
+// The OpenGL back-end's entry points, filled in by the OpenGL back-end when it lands.
+struct OpenGLHooks {
+    bool (*detect)() = nullptr;     // an adequate OpenGL implementation is present
+    bool (*init)() = nullptr;       // start OpenGL on a new window (installs its services)
+    void (*install_services)() = nullptr;
+    void (*shutdown)() = nullptr;
+    void (*swap_buffers)() = nullptr;
+    void (*upload_bitmap)(Bitmap* bitmap) = nullptr;
+};
+extern OpenGLHooks opengl_hooks;
+
+// Back to the start state (tests).
+void ResetVideoState();

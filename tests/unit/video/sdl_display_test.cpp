@@ -1,0 +1,121 @@
+// End to end on SDL's dummy video driver: the real display device presents the frame
+// buffer into the window surface, which is read back; a full-screen mode the display
+// does not offer is scaled and letterboxed; the screenshot file is written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/host.h"
+#include "gfx/gfx_state.h"
+#include "platform/window_proc.h"
+#include "sys/display.h"
+#include "video/video_services.h"
+#include "video/video_state.h"
+#include "video_test_support.h"
+
+namespace {
+
+class VideoSdlDisplayTest : public ::testing::Test {
+protected:
+    void TearDown() override { ShutdownVideo(); }
+};
+
+void Paint(Bitmap* fb) {
+    for (int32_t y = 0; y < fb->height; ++y)
+        for (int32_t x = 0; x < fb->width; ++x)
+            fb->pixels[y * fb->width + x] = 0xFF000000u | (static_cast<uint32_t>(x * 3) << 16) |
+                                             (static_cast<uint32_t>(y * 5) << 8) | 0x40u;
+}
+
+// Under an X server (QUOLA_VIDEO_XVFB_DEPTH names the depth expected: 16 for a 16-bit screen,
+// 32 for a 24-bit one, whose pixels occupy 32 bits) the back surface takes the desktop's
+// format and the window shows the converted frame.
+TEST_F(VideoSdlDisplayTest, DesktopDepthDecidesTheConversion) {
+    const char* depth_text = std::getenv("QUOLA_VIDEO_XVFB_DEPTH");
+    if (!depth_text) GTEST_SKIP() << "runs under Xvfb only";
+    const int32_t depth = std::atoi(depth_text);
+    videotest::ResetAll(64, 48, true);
+    ASSERT_TRUE(StartVideo());
+    ASSERT_EQ(host.params.bpp, depth);
+    ASSERT_EQ(video.back_surface->bits, depth);
+    Paint(gfx.frame_buffer);
+    RunFrame(16);
+    std::vector<uint32_t> shown;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
+    ASSERT_EQ(w, 64);
+    for (int32_t i = 0; i < 64 * 48; ++i) {
+        const uint32_t p = gfx.frame_buffer->pixels[i];
+        uint32_t expected = p & 0xFFFFFFu, got = shown[i] & 0xFFFFFFu;
+        if (depth == 16) {
+            // 5-6-5: the window shows the frame quantised (however the server expands it back).
+            constexpr uint32_t kMask = 0xF8FCF8u;
+            expected &= kMask;
+            got &= kMask;
+        }
+        ASSERT_EQ(got, expected) << "pixel " << i;
+    }
+}
+
+TEST_F(VideoSdlDisplayTest, WindowedFrameReachesTheWindowUnchanged) {
+    if (std::getenv("QUOLA_VIDEO_XVFB_DEPTH")) GTEST_SKIP() << "dummy driver only";
+    videotest::ResetAll(64, 48, true);
+    ASSERT_TRUE(StartVideo());
+    EXPECT_EQ(host.params.bpp, SysDisplay().DesktopDepth());
+    ASSERT_EQ(host.params.bpp, 32) << "the dummy driver's desktop is 32 bits";
+    // The client rectangle is the window's client area on the screen.
+    const ClientRect& r = main_window.client_rect;
+    EXPECT_EQ(r.right - r.left, 64);
+    EXPECT_EQ(r.bottom - r.top, 48);
+    Paint(gfx.frame_buffer);
+    RunFrame(16);
+    std::vector<uint32_t> shown;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    for (int32_t i = 0; i < 64 * 48; ++i)
+        ASSERT_EQ(shown[i] & 0xFFFFFFu, gfx.frame_buffer->pixels[i] & 0xFFFFFFu) << "pixel " << i;
+
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "quola_video_shot.bmp";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(SaveScreenshotBMP(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    char magic[2] = {};
+    in.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+    EXPECT_GT(std::filesystem::file_size(path), 64u * 48u * 3u);
+    std::filesystem::remove(path);
+}
+
+TEST_F(VideoSdlDisplayTest, UnofferedFullScreenModeIsScaledIntoTheDesktop) {
+    if (std::getenv("QUOLA_VIDEO_XVFB_DEPTH")) GTEST_SKIP() << "dummy driver only";
+    videotest::ResetAll(320, 240, false);
+    ASSERT_TRUE(StartVideo());
+    Paint(gfx.frame_buffer);
+    RunFrame(16);
+    std::vector<uint32_t> shown;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
+    const ClientRect& r = main_window.client_rect;
+    const int32_t aw = r.right - r.left, ah = r.bottom - r.top;
+    ASSERT_GT(aw, 0);
+    // The scaled area keeps the mode's 4:3 shape and is centred in the window.
+    EXPECT_NEAR(static_cast<double>(aw) / ah, 320.0 / 240.0, 0.01);
+    EXPECT_EQ(r.left - main_window.origin_x, (w - aw) / 2);
+    // The centre of the area shows the centre of the frame.
+    const int32_t cx = r.left - main_window.origin_x + aw / 2, cy = r.top - main_window.origin_y + ah / 2;
+    const uint32_t expected = gfx.frame_buffer->pixels[120 * 320 + 160] & 0xFFFFFFu;
+    const uint32_t got = shown[static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)] & 0xFFFFFFu;
+    EXPECT_NEAR(static_cast<int>(got >> 16), static_cast<int>(expected >> 16), 6);
+    EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), static_cast<int>((expected >> 8) & 0xFF), 10);
+    // Letterbox bars are black when the desktop's shape differs.
+    if (r.left - main_window.origin_x > 0) {
+        EXPECT_EQ(shown[static_cast<size_t>(cy) * static_cast<size_t>(w)] & 0xFFFFFFu, 0u);
+    }
+}
+
+}  // namespace

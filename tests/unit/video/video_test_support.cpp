@@ -1,0 +1,113 @@
+// The engine pieces the video tests stand in for, and the shared fixtures.
+#include "video_test_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/cache_area.h"
+#include "core/codec_binding.h"
+#include "core/config.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "core/services.h"
+#include "gfx/gfx_services.h"
+#include "gfx/gfx_state.h"
+#include "platform/input.h"
+#include "platform/window_proc.h"
+#include "video/video_services.h"
+#include "video/video_state.h"
+
+// No codec in these tests: every image load fails as for a missing file.
+PictureCodecInterface* picture_codec = nullptr;
+void ReleaseCodecPixels(void*) {}
+
+namespace {
+int32_t TestDrawText(Font* font, int32_t x, int32_t y, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return DrawTextString(font, x, y, text);
+}
+int32_t TestMeasureText(Font* font, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return MeasureTextString(font, text);
+}
+}  // namespace
+
+// The software drawing entries the video code reaches through the table.
+void InstallSoftwareServices() {
+    ++videotest::install_software_calls;
+    CoreInterface& t = core_interface;
+    t.ReInitVideo = ReInitVideo;
+    t.FillRect = FillRect;
+    t.SetBlendMode = SetBlendMode;
+    t.SetAlpha = SetAlpha;
+    t.SetColor = SetColor;
+    t.SetTextLayout = SetTextLayout;
+    t.DrawText = TestDrawText;
+    t.MeasureText = TestMeasureText;
+}
+
+namespace videotest {
+
+ModuleDouble module;
+int install_software_calls = 0;
+
+namespace {
+int32_t RecordEvent(ProgEvent e) {
+    module.events.push_back(e);
+    return 0;
+}
+void RecordFrame(float seconds) { module.frames.push_back(seconds); }
+int ring_start = 0;
+}  // namespace
+
+void ResetAll(int32_t width, int32_t height, bool windowed) {
+    ResetVideoState();
+    if (gfx.frame_buffer && gfx.frame_buffer->pixels) std::free(gfx.frame_buffer->pixels);
+    std::memset(static_cast<void*>(&cache_area), 0, sizeof cache_area);
+    ResetGfxState();
+    host = HostState{};
+    core_interface = CoreInterface{};
+    core_interface.version = QUOLA_CORE_VERSION;
+    config = Config{};
+    std::memset(input_state, 0, sizeof input_state);
+    std::memset(input_value, 0, sizeof input_value);
+    ResetWindowState();
+    window_hooks = WindowHooks{};
+    opengl_hooks = OpenGLHooks{};
+    install_software_calls = 0;
+    module = ModuleDouble{};
+    std::snprintf(module.record.name, sizeof module.record.name, "%s", "video test");
+    module.record.params.width = width;
+    module.record.params.height = height;
+    module.record.params.bpp = 32;
+    module.record.params.windowed = windowed ? 1 : 0;
+    module.record.Event = RecordEvent;
+    module.record.Frame = RecordFrame;
+    host.prog = &module.record;
+    host.params = module.record.params;
+    AllocateConsoleRing();
+    ring_start = ConsoleCurrentLine();
+}
+
+std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    for (int i = ring_start; i != ConsoleCurrentLine(); i = (i + 1) % kConsoleLines) lines.emplace_back(ConsoleRingLine(i));
+    return lines;
+}
+
+bool Logged(const std::string& line) {
+    for (const std::string& l : LogLines())
+        if (l == line) return true;
+    return false;
+}
+
+}  // namespace videotest
