@@ -4,12 +4,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "image_checks.h"
 #include "picture_codec_internal.h"
 #include "quola/picture_codec.h"
 
@@ -130,15 +136,35 @@ uint8_t* PackPixels(SDL_Surface* rgba) {
     return pixels;
 }
 
-// Decodes from rw (always closed) into image; one message line on failure.
-bool Decode(PictureCodecImage* image, const char* name, SDL_RWops* rw) {
+// SDL2_image takes data for TGA, which has no magic number, only when the type hint says
+// TGA and no other format recognises it.
+bool DecodesAsTga(SDL_RWops* rw, const char* type) {
+    if (!type || strcasecmp(type, "tga") != 0) return false;
+    using Probe = int (*)(SDL_RWops*);
+    static const Probe kProbes[] = {IMG_isAVIF, IMG_isICO, IMG_isCUR, IMG_isBMP, IMG_isGIF, IMG_isJPG,
+                                    IMG_isJXL,  IMG_isLBM, IMG_isPCX, IMG_isPNG, IMG_isPNM, IMG_isSVG,
+                                    IMG_isQOI,  IMG_isTIF, IMG_isXCF, IMG_isXPM, IMG_isXV,  IMG_isWEBP};
+    for (Probe probe : kProbes)
+        if (probe(rw)) return false;
+    return true;
+}
+
+// Decodes a whole file image held in memory into image; one message line on failure.
+bool Decode(PictureCodecImage* image, const char* name, const uint8_t* data, size_t size) {
+    DecodeScope scope;
+    SDL_ClearError();
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) {
         ReportFailure(name, SDL_GetError());
         return false;
     }
-    DecodeScope scope;
-    SDL_ClearError();
-    SDL_Surface* source = IMG_LoadTyped_RW(rw, 1, Extension(name));
+    const char* type = Extension(name);
+    if (!ImageDataComplete(data, size, DecodesAsTga(rw, type))) {
+        SDL_RWclose(rw);
+        ReportFailure(name, "truncated image data");
+        return false;
+    }
+    SDL_Surface* source = IMG_LoadTyped_RW(rw, 1, type);
     if (!source) {
         ReportFailure(name, refused ? "image too large" : SDL_GetError());
         return false;
@@ -179,6 +205,33 @@ bool Decode(PictureCodecImage* image, const char* name, SDL_RWops* rw) {
     return true;
 }
 
+// Reads a whole file; the checks and the decoders then work on memory alone.
+bool ReadFile(const char* path, std::vector<uint8_t>& out, const char*& reason) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = false;
+    reason = "cannot read the file";
+    struct stat info{};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+    } else if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length == 0) {
+            reason = "empty file";
+        } else if (length > INT32_MAX) {
+            reason = "file too large";
+        } else if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+            out.resize(static_cast<size_t>(length));
+            ok = std::fread(out.data(), 1, out.size(), file) == out.size();
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
 // Entry 1: only the pixel pointer identifies the image; the other words may be stale.
 void ReleaseImage(PictureCodecImage* image) {
     if (!image) return;
@@ -194,7 +247,13 @@ uint8_t DecodeFile(PictureCodecImage* image, const char* path) {
         ReportFailure(name, "no file name");
         return 0;
     }
-    return Decode(image, name, SDL_RWFromFile(path, "rb")) ? 1 : 0;
+    std::vector<uint8_t> bytes;
+    const char* reason = nullptr;
+    if (!ReadFile(path, bytes, reason)) {
+        ReportFailure(name, reason);
+        return 0;
+    }
+    return Decode(image, name, bytes.data(), bytes.size()) ? 1 : 0;
 }
 
 // Entry 3: the buffer stays the caller's.
@@ -205,7 +264,7 @@ uint8_t DecodeMemory(PictureCodecImage* image, const char* path, const void* dat
         ReportFailure(name, "no data");
         return 0;
     }
-    return Decode(image, name, SDL_RWFromConstMem(data, length)) ? 1 : 0;
+    return Decode(image, name, static_cast<const uint8_t*>(data), static_cast<size_t>(length)) ? 1 : 0;
 }
 
 // Entry 9.

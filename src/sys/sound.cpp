@@ -137,25 +137,24 @@ void SoundBuffer::Release() {
     delete this;
 }
 
-void SoundBuffer::MixInto(int32_t* accumulator, int frames, uint32_t output_rate) {
-    if (!playing_ || frames_ == 0 || frames <= 0) return;
-    const uint32_t hz = frequency_ ? frequency_ : rate_;
-    const uint64_t step = (static_cast<uint64_t>(hz) << 32) / output_rate;
-    const uint64_t end = static_cast<uint64_t>(frames_) << 32;
-    const int16_t* s = data_.data();
-    // Gain changes ramp over the chunk instead of stepping, so they do not click.
-    float gl = applied_left_, gr = applied_right_;
-    const float dl = (gain_left_ - gl) / static_cast<float>(frames);
-    const float dr = (gain_right_ - gr) / static_cast<float>(frames);
-    uint64_t pos = position_;
-    int i = 0;
-    for (; i < frames; ++i) {
+namespace {
+
+// Round to nearest without a library call (lrintf is not inlined under errno rules).
+inline int32_t RoundToInt(float v) { return static_cast<int32_t>(v + (v >= 0.0f ? 0.5f : -0.5f)); }
+
+// The mixing loop for one buffer layout; returns the new position, or `end` when a
+// non-looping buffer ran out.
+template <int Channels>
+uint64_t MixLoop(const int16_t* s, uint32_t frames, bool looping, uint64_t pos, uint64_t step, int32_t* acc,
+                 int count, float gl, float gr, float dl, float dr) {
+    const uint64_t end = static_cast<uint64_t>(frames) << 32;
+    for (int i = 0; i < count; ++i) {
         uint32_t idx = static_cast<uint32_t>(pos >> 32);
         uint32_t next = idx + 1;
-        if (next >= frames_) next = looping_ ? 0 : idx;
+        if (next >= frames) next = looping ? 0 : idx;
         float t = static_cast<float>(static_cast<uint32_t>(pos)) * kFraction;
         float left, right;
-        if (channels_ == 1) {
+        if constexpr (Channels == 1) {
             float a = s[idx], b = s[next];
             left = right = a + (b - a) * t;
         } else {
@@ -163,19 +162,71 @@ void SoundBuffer::MixInto(int32_t* accumulator, int frames, uint32_t output_rate
             left = al + (bl - al) * t;
             right = ar + (br - ar) * t;
         }
-        accumulator[2 * i] += static_cast<int32_t>(std::lrintf(left * gl));
-        accumulator[2 * i + 1] += static_cast<int32_t>(std::lrintf(right * gr));
+        acc[2 * i] += RoundToInt(left * gl);
+        acc[2 * i + 1] += RoundToInt(right * gr);
         gl += dl;
         gr += dr;
         pos += step;
         if (pos >= end) {
-            if (!looping_) {
-                playing_ = false;
-                pos = 0;
-                break;
-            }
+            if (!looping) return end;
             pos %= end;
         }
+    }
+    return pos;
+}
+
+// The common case: the buffer's frequency is the output's and the gain is steady.
+template <int Channels>
+uint64_t MixStraight(const int16_t* s, uint32_t frames, bool looping, uint64_t pos, int32_t* acc, int count,
+                     float gl, float gr) {
+    uint32_t idx = static_cast<uint32_t>(pos >> 32);
+    int i = 0;
+    while (i < count) {
+        int run = static_cast<int>(std::min<uint64_t>(frames - idx, static_cast<uint64_t>(count - i)));
+        const int16_t* p = s + static_cast<size_t>(idx) * Channels;
+        int32_t* a = acc + 2 * i;
+        for (int k = 0; k < run; ++k) {
+            float left = p[Channels * k], right = p[Channels * k + Channels - 1];
+            a[2 * k] += RoundToInt(left * gl);
+            a[2 * k + 1] += RoundToInt(right * gr);
+        }
+        i += run;
+        idx += static_cast<uint32_t>(run);
+        if (idx >= frames) {
+            if (!looping) return static_cast<uint64_t>(frames) << 32;
+            idx = 0;
+        }
+    }
+    return static_cast<uint64_t>(idx) << 32;
+}
+
+}  // namespace
+
+void SoundBuffer::MixInto(int32_t* accumulator, int frames, uint32_t output_rate) {
+    if (!playing_ || frames_ == 0 || frames <= 0) return;
+    const uint32_t hz = frequency_ ? frequency_ : rate_;
+    const uint64_t step = (static_cast<uint64_t>(hz) << 32) / output_rate;
+    const uint64_t end = static_cast<uint64_t>(frames_) << 32;
+    // Gain changes ramp over the chunk instead of stepping, so they do not click.
+    const float gl = applied_left_, gr = applied_right_;
+    const float dl = (gain_left_ - gl) / static_cast<float>(frames);
+    const float dr = (gain_right_ - gr) / static_cast<float>(frames);
+    uint64_t pos;
+    if (step == (uint64_t{1} << 32) && dl == 0.0f && dr == 0.0f && static_cast<uint32_t>(position_) == 0) {
+        if (gl == 0.0f && gr == 0.0f) {  // silent: only the position moves
+            uint64_t advanced = (position_ >> 32) + static_cast<uint64_t>(frames);
+            pos = looping_ ? (advanced % frames_) << 32 : (advanced >= frames_ ? end : advanced << 32);
+        } else {
+            pos = channels_ == 1 ? MixStraight<1>(data_.data(), frames_, looping_, position_, accumulator, frames, gl, gr)
+                                 : MixStraight<2>(data_.data(), frames_, looping_, position_, accumulator, frames, gl, gr);
+        }
+    } else {
+        pos = channels_ == 1 ? MixLoop<1>(data_.data(), frames_, looping_, position_, step, accumulator, frames, gl, gr, dl, dr)
+                             : MixLoop<2>(data_.data(), frames_, looping_, position_, step, accumulator, frames, gl, gr, dl, dr);
+    }
+    if (pos >= end) {  // a buffer played once has ended
+        playing_ = false;
+        pos = 0;
     }
     position_ = pos;
     applied_left_ = gain_left_;

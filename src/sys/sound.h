@@ -72,7 +72,7 @@ private:
     int channels_;
     uint32_t rate_;            // the buffer's own frequency
     uint32_t frequency_ = 0;   // 0 = rate_
-    std::vector<uint8_t> data_;
+    std::vector<int16_t> data_;  // 16-bit samples, interleaved for stereo
     uint32_t frames_;
     uint64_t position_ = 0;    // frame index << 32 | fraction
     bool playing_ = false;

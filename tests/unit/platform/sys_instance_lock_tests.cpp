@@ -1,0 +1,108 @@
+// The single-instance lock: another process holding it makes the acquire fail, the lock
+// goes with the process, and the game's name never picks the lock file's directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "sys/instance_lock.h"
+
+namespace {
+
+class SysInstanceLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quola-sys-lock-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        had_old_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_old_) setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string dir_, old_;
+    bool had_old_ = false;
+};
+
+// Starts a child that takes the lock for name, reports the result and waits to be released.
+struct LockHolder {
+    pid_t pid = -1;
+    int release_fd = -1;
+    bool took = false;
+    explicit LockHolder(const char* name) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const char result = SysAcquireInstanceLock(name) ? 'y' : 'n';
+            (void)!write(ready[1], &result, 1);
+            char c;
+            (void)!read(release[0], &c, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_fd = release[1];
+        char result = 0;
+        took = read(ready[0], &result, 1) == 1 && result == 'y';
+        close(ready[0]);
+    }
+    void Release() {
+        if (pid <= 0) return;
+        close(release_fd);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~LockHolder() { Release(); }
+};
+
+TEST_F(SysInstanceLock, SecondProcessIsRefusedUntilTheFirstEnds) {
+    LockHolder holder("Space Game");
+    ASSERT_TRUE(holder.took);
+    EXPECT_FALSE(SysAcquireInstanceLock("Space Game"));
+    holder.Release();
+    EXPECT_TRUE(SysAcquireInstanceLock("Space Game"));  // this process now holds it until exit
+    LockHolder late("Space Game");
+    EXPECT_FALSE(late.took);
+}
+
+TEST_F(SysInstanceLock, OtherGamesDoNotShareALock) {
+    LockHolder holder("Game One");
+    ASSERT_TRUE(holder.took);
+    EXPECT_TRUE(SysAcquireInstanceLock("Game Two"));
+}
+
+TEST_F(SysInstanceLock, NameOnlyPicksAHashedFileInTheRuntimeDirectory) {
+    const std::regex file_name("quola-[0-9a-f]{16}\\.lock");
+    for (const char* name : {"Space Game", "../../etc/passwd", "/tmp/evil", "a/../../b", "..", ""}) {
+        const std::string path = SysInstanceLockPath(name);
+        const size_t slash = path.rfind('/');
+        ASSERT_NE(slash, std::string::npos);
+        EXPECT_EQ(path.substr(0, slash), dir_) << name;
+        EXPECT_TRUE(std::regex_match(path.substr(slash + 1), file_name)) << path;
+    }
+    EXPECT_EQ(SysInstanceLockPath("x"), SysInstanceLockPath("x"));
+    EXPECT_NE(SysInstanceLockPath("x"), SysInstanceLockPath("X"));
+    ASSERT_TRUE(SysAcquireInstanceLock("../../escape"));
+    EXPECT_EQ(access(SysInstanceLockPath("../../escape").c_str(), F_OK), 0);
+}
+
+TEST_F(SysInstanceLock, RelativeOrMissingRuntimeDirectoryFallsBackToTmp) {
+    setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    EXPECT_EQ(SysInstanceLockPath("x").rfind("/tmp/quola-", 0), 0u);
+    setenv("XDG_RUNTIME_DIR", (dir_ + "/missing").c_str(), 1);
+    EXPECT_EQ(SysInstanceLockPath("x").rfind("/tmp/quola-", 0), 0u);
+}
+
+}  // namespace
