@@ -146,6 +146,8 @@ void EndOggVorbisDecoding(MixrChannel* channel);
 ov_callbacks MemoryCallbacks();
 ov_callbacks ChannelCallbacks();
 void FreeSampleTable();
+// The whole file (resource pak member first, else disk), malloc'ed; null when unreadable.
+uint8_t* ReadSoundFile(const char* name, int32_t* size_out);
 
 // Play lists (playlist.cpp).
 int32_t FillPlaylist(int32_t n, MixrChannel* channel, uint8_t* destination);

@@ -1,5 +1,6 @@
 // The two fill routines behind FillHalf: in-memory PCM and streamed Ogg Vorbis, with the
 // per-channel decoders over the sample's shared compressed bytes and the memory callbacks.
+#include <cstdio>
 #include <cstring>
 
 #include "audio/mixer_internal.h"

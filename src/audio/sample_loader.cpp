@@ -79,7 +79,8 @@ void ResetRecord(MixrSample* s) {
     s->load_flags = flags;
 }
 
-// The whole file from the open resource pak, else from disk; null when it cannot be read.
+}  // namespace
+
 uint8_t* ReadSoundFile(const char* name, int32_t* size_out) {
     FILE* f = nullptr;
     int64_t size = -1;
@@ -109,8 +110,6 @@ uint8_t* ReadSoundFile(const char* name, int32_t* size_out) {
     *size_out = static_cast<int32_t>(got);
     return bytes;
 }
-
-}  // namespace
 
 bool ReadWav(MixrSample* s, uint8_t* bytes, int32_t size) {
     s->type = MIXR_SAMPLE_PCM;

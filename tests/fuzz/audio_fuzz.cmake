@@ -1,0 +1,15 @@
+# Mixer fuzz targets (scripts/fuzz audio_wav|audio_ogg|audio_qpl): WAV reader, Ogg Vorbis loader over memory, ".qpl" reader. They link
+# quola_audio only, so the corpus replays do not wait on the rest of the engine.
+foreach(target audio_wav audio_ogg audio_qpl)
+  add_executable(fuzz_${target}_replay ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
+  target_link_libraries(fuzz_${target}_replay PRIVATE quola_audio)
+  quola_warnings(fuzz_${target}_replay)
+  add_test(NAME fuzz_${target}_corpus COMMAND fuzz_${target}_replay ${CMAKE_CURRENT_LIST_DIR}/corpus/${target})
+  set_tests_properties(fuzz_${target}_corpus PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  if(QUOLA_FUZZ)
+    add_executable(fuzz_${target} ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp)
+    target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${target} PRIVATE quola_audio)
+  endif()
+endforeach()
