@@ -1,6 +1,10 @@
-/* The Quola demo game. It counts frames, shows what the engine offers as each
-   part arrives, and quits on Escape (or after QUOLA_DEMO_SECONDS when set, which
-   the headless run uses). */
+/* The Quola demo game: sprites in every blend mode, an animated sequence, wrapped
+   text with colour codes, sound effects and a music play list with cross-fades, and
+   two instances playing over the network. Escape quits (or QUOLA_DEMO_SECONDS, which
+   the headless run sets).
+
+   Keys: 1 2 3 sound effects, M music on/off, X cross-fade to the other tune,
+   H host a network game, J join one on this machine, arrows move your square. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,16 +12,200 @@
 #include "quola/quola.h"
 
 #define VK_ESCAPE 0x1B
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define DEMO_PORT 47000
+#define CROSS_FADE_5S 0x20u
 
 static ProgInterface prog;
+
 static struct {
     unsigned frames;
     float seconds;
-    float run_for;     /* 0: until Escape */
+    float run_for; /* 0: until Escape */
     Font* font;
+    Bitmap* ball;
+    Bitmap* tile;
+    Bitmap* glow;
+    Bitmap* spin;
+    SoundEntry* effects[3];
+    SoundEntry* tunes[2];
+    MixrInterface* mixr;
+    uint32_t music;   /* sound id of the playing tune, 0 when off */
+    int tune;         /* which of the two plays */
+    NetHost* server;  /* hosting: the server endpoint */
+    NetHost* client;  /* joined: the client endpoint */
+    NetHost* peer;    /* hosting: the connected player */
+    int32_t x, y;     /* our square, sent to the other instance */
+    int32_t other_x, other_y;
 } demo;
 
 static CoreInterface* Core(void) { return prog.core; }
+static int Pressed(int key) { return (Core()->ReadKey(key) & 1) != 0; }
+
+/* ---- network: H hosts, J joins; each side sends its square every frame ---- */
+
+static void SendPosition(void) {
+    uint8_t data[4];
+    NetPacket packet;
+    NetHost* from = demo.server ? demo.server : demo.client;
+    NetHost* to = demo.server ? demo.peer : demo.client;
+    if (!from || !to || (demo.client && demo.client->mport == NET_MPORT_UNASSIGNED)) return;
+    data[0] = (uint8_t)demo.x;
+    data[1] = (uint8_t)(demo.x >> 8);
+    data[2] = (uint8_t)demo.y;
+    data[3] = (uint8_t)(demo.y >> 8);
+    packet.peer = to;
+    packet.type = 1;
+    packet.size = 4;
+    packet.data = data;
+    Core()->SendPacket(from, &packet, 0);
+}
+
+static void ReceivePositions(void) {
+    NetHost* endpoint = demo.server ? demo.server : demo.client;
+    NetPacket* p;
+    if (!endpoint) return;
+    while ((p = Core()->ReceivePacket(endpoint)) != NULL) {
+        if (!p->peer) continue;
+        if (p->type == 0 && p->size == 0 && demo.server) {
+            demo.peer = p->peer;
+            Core()->Log("demo: a player joined\n");
+        } else if (p->type == 1 && p->size >= 4) {
+            demo.other_x = p->data[0] | (p->data[1] << 8);
+            demo.other_y = p->data[2] | (p->data[3] << 8);
+        }
+    }
+}
+
+static void NetworkKeys(void) {
+    if (Pressed('H') && !demo.server && !demo.client) {
+        demo.server = Core()->NET_StartServer(DEMO_PORT, 0);
+        Core()->Log("demo: hosting on port %d: %s\n", DEMO_PORT, demo.server ? "ok" : "failed");
+    }
+    if (Pressed('J') && !demo.server && !demo.client) {
+        demo.client = Core()->NET_ConnectServer("127.0.0.1", DEMO_PORT, 1, 0);
+        Core()->Log("demo: joining 127.0.0.1:%d: %s\n", DEMO_PORT, demo.client ? "ok" : "failed");
+    }
+}
+
+/* ---- sound ---- */
+
+static void SoundKeys(void) {
+    int i;
+    for (i = 0; i < 3; ++i)
+        if (Pressed('1' + i)) Core()->PlaySound(demo.effects[i], 1.0f, (float)(i - 1) * 0.8f);
+    if (Pressed('M')) {
+        if (demo.music) {
+            Core()->FadeSound(demo.music, 0.0f, 1.0f);
+            demo.music = 0;
+        } else {
+            demo.music = Core()->PlaySound(demo.tunes[demo.tune], 0.8f, 0.0f);
+            if (demo.music != 0xFFFFFFFFu && demo.music) Core()->SetSoundLoop(demo.music, 1);
+            else demo.music = 0;
+        }
+    }
+    if (Pressed('X') && demo.music && demo.mixr && demo.tunes[1 - demo.tune]->sample) {
+        demo.tune = 1 - demo.tune;
+        demo.mixr->MIXR_DynSwitchSample(demo.music, demo.tunes[demo.tune]->sample, 0, CROSS_FADE_5S);
+    }
+}
+
+/* ---- drawing ---- */
+
+static void DrawBackground(void) {
+    int32_t x, y;
+    Core()->SetBlendMode(1, 0); /* plain copy */
+    Core()->SetAlpha(1.0f);
+    for (y = 0; y < prog.params.height; y += 64)
+        for (x = 0; x < prog.params.width; x += 64) Core()->DrawBitmap(demo.tile, x, y);
+}
+
+static void DrawBlendRow(int32_t y) {
+    static const struct { int mode, sub; float alpha; const char* label; } row[] = {
+        {1, 0, 1.0f, "copy"}, {2, 4, 1.0f, "blend"}, {2, 4, 0.5f, "blend 50%"},
+        {2, 1, 1.0f, "add alpha"}, {1, 1, 1.0f, "add"}, {0, 0, 1.0f, "black box"},
+    };
+    int i;
+    for (i = 0; i < 6; ++i) {
+        int32_t x = 24 + i * 100;
+        Core()->SetAlpha(row[i].alpha);
+        Core()->SetBlendMode(row[i].mode, row[i].sub);
+        Core()->DrawBitmap(demo.ball, x + 20, y);
+        Core()->SetBlendPreset(0);
+        Core()->SetAlpha(1.0f);
+        if (demo.font) Core()->DrawText(demo.font, x + 44, y + 62, "%s", row[i].label);
+    }
+}
+
+static void DrawScene(void) {
+    float t = demo.seconds;
+    int32_t i;
+    DrawBackground();
+
+    /* Title, centred, with colour codes. */
+    Core()->SetBlendPreset(0);
+    Core()->SetAlpha(1.0f);
+    Core()->SetTextLayout(QUO_TEXT_CENTER, 0);
+    if (demo.font)
+        Core()->DrawText(demo.font, prog.params.width / 2, 14, "Quola demo  -  frame %u  -  %.0f fps",
+                         demo.frames, (double)Core()->GetFps());
+    Core()->SetTextLayout(0, 0);
+
+    DrawBlendRow(48);
+
+    /* A glow that pulses with global alpha, added onto the floor. */
+    Core()->SetBlendMode(2, 1);
+    Core()->SetAlpha(0.5f + 0.5f * (float)((demo.frames % 60) / 59.0));
+    Core()->DrawBitmap(demo.glow, 40, 150);
+    Core()->SetAlpha(1.0f);
+
+    /* The animated sequence: one frame per frame_delay. */
+    if (demo.spin && demo.spin->num_frames > 0) {
+        float delay = demo.spin->frame_delay > 0.0f ? demo.spin->frame_delay : 0.1f;
+        Core()->SelectFrame(demo.spin, (int32_t)(t / delay));
+        Core()->SetBlendPreset(0);
+        for (i = 0; i < 4; ++i) Core()->DrawBitmap(demo.spin, 140 + i * 40, 166);
+    }
+
+    /* Lines: a fan in changing colours. */
+    for (i = 0; i < 16; ++i) {
+        Core()->SetColor((float)i / 16.0f, 0.6f, 1.0f - (float)i / 16.0f);
+        Core()->DrawLine(0, 340, 160, 340 + (i - 8) * 14, 260);
+    }
+
+    /* A paragraph wrapped at 260 pixels, right-aligned on x. */
+    Core()->SetTextLayout(QUO_TEXT_RIGHT, 260);
+    if (demo.font)
+        Core()->DrawText(demo.font, prog.params.width - 24, 150,
+                         "Text wraps at spaces and at line feeds.\nA colour code runs from a bar to the "
+                         "next one: |40FF40| sets the colour for later fills (the closing bar is drawn). "
+                         "Keys: 1 2 3 sounds, M music, X cross-fade, H host, J join, arrows move.");
+    Core()->SetTextLayout(0, 0);
+
+    /* Our square and, when connected, the other player's. */
+    Core()->SetBlendPreset(0);
+    Core()->SetAlpha(0.8f);
+    Core()->SetColor(1.0f, 0.8f, 0.2f);
+    Core()->FillRect(demo.x, demo.y, 24, 24);
+    if (demo.server || demo.client) {
+        Core()->SetColor(0.3f, 0.9f, 0.4f);
+        Core()->FillRect(demo.other_x, demo.other_y, 24, 24);
+    }
+    Core()->SetAlpha(1.0f);
+    Core()->SetColor(1.0f, 1.0f, 1.0f);
+    if (demo.font) {
+        const char* status = demo.server ? (demo.peer ? "hosting, a player is here" : "hosting, waiting")
+                             : demo.client ? (demo.client->mport != NET_MPORT_UNASSIGNED ? "joined" : "joining")
+                                           : "offline (H host, J join)";
+        Core()->DrawText(demo.font, 24, prog.params.height - 24, "network: %s   music: %s", status,
+                         demo.music ? (demo.tune ? "drive" : "calm") : "off");
+    }
+}
+
+/* ---- module callbacks ---- */
 
 static uint8_t Init(void) {
     const char* limit = getenv("QUOLA_DEMO_SECONDS");
@@ -25,34 +213,52 @@ static uint8_t Init(void) {
     Core()->Log("demo: hello from the demo game\n");
     Core()->SetResourceBase(0, "data");
     demo.font = Core()->LoadFont("fonts/demo.qft");
+    demo.ball = Core()->LoadBitmap("gfx/ball.png");
+    demo.tile = Core()->LoadBitmap("gfx/tile.png");
+    demo.glow = Core()->LoadBitmap("gfx/glow.png");
+    demo.spin = Core()->LoadBitmap("anim/spin*.png");
+    demo.effects[0] = Core()->RegisterSound("snd/beep.wav");
+    demo.effects[1] = Core()->RegisterSound("snd/low.wav");
+    demo.effects[2] = Core()->RegisterSound("snd/chirp.wav");
+    demo.tunes[0] = Core()->RegisterSound("music/calm.qpl");
+    demo.tunes[1] = Core()->RegisterSound("music/drive.qpl");
+    demo.mixr = (MixrInterface*)Core()->GetInterface("MIXR", "GetInterface");
+    demo.x = 300;
+    demo.y = 300;
     return 1;
 }
 
 static void Shutdown(void) {
+    if (demo.server) Core()->NET_CloseNet(demo.server);
+    if (demo.client) Core()->NET_CloseNet(demo.client);
     Core()->Log("demo: %u frames in %.2f s\n", demo.frames, (double)demo.seconds);
 }
 
 static void Frame(float seconds) {
     ++demo.frames;
     demo.seconds += seconds;
-    Core()->SetColor(0.1f, 0.1f, 0.2f);
-    Core()->FillRect(0, 0, prog.params.width, prog.params.height);
-    Core()->SetColor(1.0f, 0.8f, 0.2f);
-    Core()->FillRect(20 + (int32_t)(demo.frames % 200), 40, 32, 32);
-    if (demo.font) Core()->DrawText(demo.font, 20, 20, "Quola demo - frame %u", demo.frames);
-    if (Core()->ReadKey(VK_ESCAPE) & 1) Core()->Quit();
+    if (Core()->ReadKey(VK_LEFT) & 2) demo.x -= 4;
+    if (Core()->ReadKey(VK_RIGHT) & 2) demo.x += 4;
+    if (Core()->ReadKey(VK_UP) & 2) demo.y -= 4;
+    if (Core()->ReadKey(VK_DOWN) & 2) demo.y += 4;
+    SoundKeys();
+    NetworkKeys();
+    ReceivePositions();
+    SendPosition();
+    DrawScene();
+    if (Pressed(VK_ESCAPE)) Core()->Quit();
     if (demo.run_for > 0.0f && demo.seconds >= demo.run_for) Core()->Quit();
 }
 
 static int32_t Event(ProgEvent e) {
     if (e.type == QUO_EV_KEY_DOWN && e.param == VK_ESCAPE) Core()->Quit();
-    return 1;
+    return 1; /* accept every player who asks to join */
 }
 
 __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     snprintf(prog.name, sizeof prog.name, "%s", "Quola Demo");
-    prog.version = 0.1f;
+    prog.version = 0.2f;
     prog.params.width = 640;
     prog.params.height = 480;
     prog.params.bpp = 32;
@@ -60,7 +266,8 @@ __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     prog.params.audio_rate = 44100;
     prog.params.audio_channels = 32;
     prog.params.frame_period_ms = 16;
-    prog.params.single_instance = 1;
+    prog.params.single_instance = 0; /* two instances may play together over the network */
+    prog.params.use_network = 1;
     prog.Init = Init;
     prog.Shutdown = Shutdown;
     prog.Frame = Frame;
