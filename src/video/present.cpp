@@ -1,6 +1,7 @@
 // One frame: the module's Frame, the console and the frame rate, then presentation:
 // the frame buffer converted row by row into the locked back surface (32, 24 or 16
-// bits) and copied to the window, with the lost-surface paths. Also the screenshot.
+// bits, frame_convert.cpp) and copied to the window, with the lost-surface paths.
+// Also the screenshot.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,25 +15,6 @@
 #include "video/video_state.h"
 
 namespace {
-
-void ConvertRow24(const uint32_t* src, uint8_t* dst, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) {
-        const uint32_t p = src[x];
-        dst[0] = static_cast<uint8_t>(p);
-        dst[1] = static_cast<uint8_t>(p >> 8);
-        dst[2] = static_cast<uint8_t>(p >> 16);
-        dst += 3;
-    }
-}
-
-void ConvertRow16(const uint32_t* src, uint8_t* dst, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) {
-        const uint32_t p = src[x];
-        const uint32_t v = ((p >> 8) & 0xF800u) | ((p >> 5) & 0x07E0u) | ((p >> 3) & 0x001Fu);
-        dst[2 * x] = static_cast<uint8_t>(v);
-        dst[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-    }
-}
 
 // The frame-rate box in the top-left corner, through the table's drawing entries.
 void DrawFrameRate() {
@@ -57,19 +39,6 @@ DisplayRect ClientDisplayRect() {
 }
 
 }  // namespace
-
-void ConvertFrame(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* dest, int32_t pitch, int32_t bits) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
-        uint8_t* row = dest + static_cast<ptrdiff_t>(y) * pitch;
-        switch (bits) {
-        case 32: std::memcpy(row, src, static_cast<size_t>(width) * 4u); break;
-        case 24: ConvertRow24(src, row, width); break;
-        case 16: ConvertRow16(src, row, width); break;
-        default: return;  // any other depth: nothing is written
-        }
-    }
-}
 
 void PresentSoftwareFrame() {
     DisplayDevice* device = video.ddraw;
@@ -106,8 +75,9 @@ void PresentSoftwareFrame() {
     }
 }
 
-void RunFrame(uint32_t elapsed_ms) {
-    if (elapsed_ms > 1000) elapsed_ms = 100;
+void RunFrame(int32_t elapsed_ms) {
+    // A stall counts as a tenth of a second; so does a difference too large for the type.
+    if (elapsed_ms > 1000 || elapsed_ms < 0) elapsed_ms = 100;
     const float dt = static_cast<float>(elapsed_ms) * 0.001f;
     if (host.prog && host.prog->Frame) host.prog->Frame(dt);
     if (host.video_reinitialised) return;  // the window and back-end are new: nothing to show yet

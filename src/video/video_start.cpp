@@ -1,6 +1,6 @@
 // Video start-up and back-end selection: StartVideo, the restart of the running
-// back-end, the software ReInitVideo with its events, and shutdown. The OpenGL
-// back-end takes part through opengl_hooks, which it fills when it lands.
+// back-end with the rebuild of every texture after a switch to OpenGL, the software
+// ReInitVideo with its events, and shutdown. OpenGL takes part through opengl_hooks.
 #include <cstdint>
 
 #include "core/cache_area.h"
@@ -9,13 +9,16 @@
 #include "core/services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "gl/gl_backend.h"
 #include "platform/input.h"
 #include "platform/window_proc.h"
 #include "sys/window.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 
-OpenGLHooks opengl_hooks;
+// The OpenGL back-end. Tests may empty these entries: OpenGL then counts as absent.
+OpenGLHooks opengl_hooks{DetectOpenGL, InitOpenGL, InstallGLServices, ShutdownOpenGL, SwapGlBuffers, UploadBitmap,
+                         RebuildRenderTarget};
 
 namespace {
 
@@ -29,10 +32,8 @@ void ClearUse3d() {
     if (host.prog) host.prog->params.use_3d = 0;
 }
 
-// SCAFFOLD until the OpenGL back-end lands: without its hooks OpenGL counts as absent,
-// so a request for 3D takes the software path with the "not detected" line.
-bool DetectOpenGL() { return opengl_hooks.detect && opengl_hooks.detect(); }
-bool InitOpenGL() { return opengl_hooks.init && opengl_hooks.init(); }
+bool OpenGLDetected() { return opengl_hooks.detect && opengl_hooks.detect(); }
+bool StartOpenGL() { return opengl_hooks.init && opengl_hooks.init(); }
 
 void SendVideoEvent(int32_t after) {
     if (!HasEventCallback()) return;
@@ -42,11 +43,15 @@ void SendVideoEvent(int32_t after) {
     SendProgEvent(e);
 }
 
-// After a switch to OpenGL: every bitmap and font gets its textures again.
+// After a switch to OpenGL: every bitmap and font gets its textures again. The old
+// texture names belonged to a context that is gone, so they are dropped, not deleted.
+// Render targets get a new framebuffer and texture of their size instead of an upload
+// of their never-drawn pixels, so they stay render targets across the restart.
 void RebuildHardwareData() {
-    for (int32_t i = 0; i < cache_area.bitmap_count; ++i) {
+    for (int32_t i = 0; i < cache_area.bitmap_count && i < kBitmapTableSize; ++i) {
         Bitmap& b = cache_area.bitmaps[i];
         if (!b.name) continue;
+        if (b.render_target && opengl_hooks.rebuild_render_target && opengl_hooks.rebuild_render_target(&b)) continue;
         if (b.frames && b.num_frames != 0) {
             for (int32_t f = 0; f < b.num_frames; ++f) b.frames[f].hw_data.texture = 0;
             for (int32_t f = 0; f < b.num_frames; ++f)
@@ -74,12 +79,12 @@ bool StartVideo() {
     gfx.span_routine = gfx.span_table[1][0];
     SetGlActive(0);
     if (host.params.use_3d) {
-        if (!DetectOpenGL()) {
+        if (!OpenGLDetected()) {
             Log("<= OpenGL implementation not detected\n");
             ClearUse3d();
         } else {
             Log("> [OK] OpenGL implementation detected\n");
-            if (InitOpenGL()) return true;
+            if (StartOpenGL()) return true;
             Log("<= Unable to init OpenGL imp\n");
             ClearUse3d();
             SetGlActive(0);
@@ -100,7 +105,7 @@ bool RestartVideoBackend() {
     bool ok = false;
     if (host.params.use_3d) {
         if (opengl_hooks.install_services) opengl_hooks.install_services();
-        if (!InitOpenGL()) {
+        if (!StartOpenGL()) {
             host.params.use_3d = 0;
             return RestartVideoBackend();
         }

@@ -36,14 +36,16 @@ void ConvertFrame(const uint32_t* pixels, int32_t width, int32_t height, uint8_t
 // Lock, convert, unlock and copy to the window (the software presentation).
 void PresentSoftwareFrame();
 
-// The OpenGL back-end's entry points, filled in by the OpenGL back-end when it lands.
+// The OpenGL back-end's entry points (src/gl); all empty means OpenGL is absent.
 struct OpenGLHooks {
-    bool (*detect)() = nullptr;     // an adequate OpenGL implementation is present
+    bool (*detect)() = nullptr;     // the OpenGL library and the window system's OpenGL are there
     bool (*init)() = nullptr;       // start OpenGL on a new window (installs its services)
     void (*install_services)() = nullptr;
     void (*shutdown)() = nullptr;
     void (*swap_buffers)() = nullptr;
     void (*upload_bitmap)(Bitmap* bitmap) = nullptr;
+    // A render target's new framebuffer and texture after a restart; false: not a target.
+    bool (*rebuild_render_target)(Bitmap* bitmap) = nullptr;
 };
 extern OpenGLHooks opengl_hooks;
 

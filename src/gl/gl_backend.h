@@ -1,0 +1,32 @@
+// The OpenGL back-end's operations for video start-up and the rest of the engine:
+// detection, start and teardown, the services installer, texture building and the
+// rebuild of render targets after a restart.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "quola/bitmap.h"
+#include "quola/font.h"
+
+// True when the OpenGL library can be loaded and the window system offers OpenGL.
+bool DetectOpenGL();
+// Starts OpenGL on a new main window with the host's video parameters; true when it runs.
+bool InitOpenGL();
+// Releases every texture, the context, the display mode and the window; installs the
+// software services and unbinds the library. The OpenGL-active flag is left to callers.
+void ShutdownOpenGL();
+// Writes the 27 OpenGL services into the services table.
+void InstallGLServices();
+// Builds (or rebuilds) the bitmap's texture from its pixels (services slot 21).
+void UploadBitmap(Bitmap* bitmap);
+// Builds the font's atlas texture (services slot 22).
+void UploadFont(Font* font);
+// After a restart: every render target of the bitmap table gets a new framebuffer and
+// texture of its size (cleared to opaque magenta, as a new target); true when the
+// bitmap is a render target and was handled here.
+bool RebuildRenderTarget(Bitmap* bitmap);
+// Presents the frame (the back buffer of the main window).
+void SwapGlBuffers();
+// The frame being drawn (the current read buffer) at the video size as 32-bit B, G, R, A
+// words, rows top to bottom, for screenshots; false when OpenGL does not run.
+bool ReadGlFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);

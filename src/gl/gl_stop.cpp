@@ -1,0 +1,109 @@
+// Taking OpenGL down: texture release with the memory total, ShutdownOpenGL back to
+// the state before OpenGL started, and the OpenGL version of ReInitVideo.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/cache_area.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "core/services.h"
+#include "gl/gl_backend.h"
+#include "gl/gl_internal.h"
+#include "platform/input.h"
+#include "platform/window_proc.h"
+#include "video/video_state.h"
+
+namespace {
+
+void DeleteTextureName(GLuint texture) {
+    if (texture != 0) gl::DeleteTextures(1, &texture);
+}
+
+// The bytes a counted texture stands for; render targets' textures are never counted.
+int64_t CountedBytes(const Bitmap& b) {
+    if (b.render_target) return 0;
+    return static_cast<int64_t>(b.hw_data.tex_width) * b.hw_data.tex_height * 4;
+}
+
+void SendVideoEvent(int32_t after) {
+    if (!HasEventCallback()) return;
+    ProgEvent e{};
+    e.type = QUO_EV_VIDEO_REINIT;
+    e.param = after;
+    SendProgEvent(e);
+}
+
+}  // namespace
+
+void DeleteBitmapTexture(Bitmap* bitmap) {
+    if (!bitmap || bitmap->hw_data.texture == 0) return;
+    DeleteTextureName(bitmap->hw_data.texture);
+    bitmap->hw_data.texture = 0;
+    AddTextureMemory(-CountedBytes(*bitmap));
+}
+
+void AddTextureMemory(int64_t bytes) {
+    const int64_t total = int64_t{gl_state.gl_texture_memory} + bytes;
+    gl_state.gl_texture_memory = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+}
+
+void ReleaseAllTextures() {
+    for (int32_t i = 0; i < cache_area.bitmap_count && i < kBitmapTableSize; ++i) {
+        Bitmap& b = cache_area.bitmaps[i];
+        if (b.frames && b.num_frames != 0) {
+            // The sequence record's own texture is a copy of a frame's and stays as it is.
+            for (int32_t f = 0; f < b.num_frames; ++f) {
+                Bitmap& frame = b.frames[f];
+                if (frame.hw_data.texture != 0 && !frame.borrowed) DeleteBitmapTexture(&frame);
+                frame.hw_data.texture = 0;
+            }
+        } else {
+            DeleteBitmapTexture(&b);
+            b.hw_data.texture = 0;
+        }
+    }
+    for (int32_t i = 0; i < cache_area.font_count && i < kFontTableSize; ++i) {
+        Font& font = cache_area.fonts[i];
+        for (FontGlyph& g : font.glyphs) g.bitmap.hw_data.texture = 0;  // they share the atlas
+        DeleteBitmapTexture(&font.atlas);
+        font.atlas.hw_data.texture = 0;
+    }
+}
+
+void ShutdownOpenGL() {
+    ReleaseAllTextures();
+    ForgetRenderTargetBuffers();
+    SysGlMakeCurrent(nullptr);
+    SysGlDeleteContext(gl_state.gl_hrc);
+    gl_state.gl_hrc = nullptr;
+    gl_state.gl_hdc = nullptr;
+    gl_state.current_gl_target = nullptr;
+    gl_state.active = nullptr;
+    if (!host.params.windowed) SysGlRestoreDisplayMode();
+    ClearGlHooks();
+    DestroyMainWindow();
+    InstallSoftwareServices();
+    SysGlUnbind();
+    gl_state.multitexture = false;
+}
+
+namespace opengl {
+
+uint8_t ReInitVideo() {
+    SendVideoEvent(0);
+    ShutdownOpenGL();
+    if (host.prog) host.params = host.prog->params;
+    Log("=> GL ReInitVideo %dx%dx%d win:%d gl:%d\n", host.params.width, host.params.height, host.params.bpp,
+        host.params.windowed ? 1 : 0, host.params.use_3d ? 1 : 0);
+    host.video_reinitialised = 1;
+    if (!RestartVideoBackend()) {
+        Log("[ERROR] failed to reinit!\n");
+        host.params.use_3d = 0;
+        if (!RestartVideoBackend()) return 0;
+    }
+    input_state[QUO_IN_LBUTTON] = input_state[QUO_IN_RBUTTON] = input_state[QUO_IN_MBUTTON] = 0;
+    SendVideoEvent(1);
+    return 1;
+}
+
+}  // namespace opengl

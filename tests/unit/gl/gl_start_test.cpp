@@ -1,0 +1,231 @@
+// Starting OpenGL through video start-up: the log lines of a good start, the record's
+// flags, the first texture-memory total, the adequacy branches with the test double and
+// the fall-back to software, context failure, the dummy driver, full-screen rates.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/host.h"
+#include "core/services.h"
+#include "gfx/gfx_services.h"
+#include "gfx/gfx_state.h"
+#include "gl/gl_api.h"
+#include "gl_test_support.h"
+#include "platform/input.h"
+#include "platform/window_proc.h"
+#include "sys/window.h"
+#include "video/video_services.h"
+
+using gltest::module;
+
+namespace {
+
+class GlStartTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        gltest::StopVideo();
+        SysGlSetDouble(nullptr);
+    }
+    // The back-end that runs after a refused start: software, flags cleared everywhere.
+    static void ExpectSoftwareFallback(bool unbound = true) {
+        EXPECT_TRUE(gltest::Logged("<= Unable to init OpenGL imp"));
+        EXPECT_TRUE(gltest::Logged("<= DX5 InitDevice ok"));
+        EXPECT_EQ(module.record.params.use_3d, 0);
+        EXPECT_EQ(module.record.params.gl_active, 0);
+        EXPECT_EQ(host.params.use_3d, 0);
+        EXPECT_EQ(core_interface.DrawBitmap, &DrawBitmap) << "the software services are installed";
+        EXPECT_EQ(gl_state.gl_hrc, nullptr);
+        if (unbound) {
+            EXPECT_FALSE(SysGlBound());
+        }
+    }
+};
+
+TEST_F(GlStartTest, UseThreeDRunsOnOpenGLWithTheStartLines) {
+    input_state[65] = 3;
+    input_value[600] = 2.5f;
+    host.params.use_3d = 1;
+    ASSERT_TRUE(gltest::StartWithOpenGL(160, 120, true));
+    EXPECT_TRUE(gltest::LoggedInOrder({"> [OK] OpenGL implementation detected",
+                                       "Requested PixelFormat: 32 ColorBits, 0 DepthBits",
+                                       "Got PixelFormat: 32 ColorBits, 0 DepthBits", "-Is GL Implementation Adequate ?",
+                                       "GL implementation pass: 32-bit RGBA textures", "GL implementation ok!",
+                                       "<= GL init ok"}));
+    EXPECT_FALSE(gltest::Logged("> Hiding StartBar(r).."));
+    EXPECT_EQ(module.record.params.gl_active, 1);
+    EXPECT_EQ(module.record.params.use_3d, 1);
+    EXPECT_EQ(module.record.params.render_targets_available, 1);
+    EXPECT_NE(core_interface.DrawBitmap, &DrawBitmap);
+    EXPECT_NE(core_interface.FillRect, &FillRect);
+    EXPECT_EQ(core_interface.FindBitmap, &FindBitmap) << "slot 17 keeps its software version";
+    // Only the frame buffer's pixel buffer is counted right after the first start.
+    EXPECT_EQ(gl_state.gl_texture_memory, 160 * 120 * 4);
+    ASSERT_NE(window_hooks.gl_texture_memory, nullptr);
+    EXPECT_EQ(window_hooks.gl_texture_memory(), 160 * 120 * 4);
+    ASSERT_NE(gfx.frame_buffer, nullptr);
+    EXPECT_STREQ(gfx.frame_buffer->name, "QUO_FRAME_BUFFER");
+    EXPECT_EQ(gfx.render_target, gfx.frame_buffer);
+    EXPECT_EQ(gfx.frame_buffer->width, 160);
+    EXPECT_EQ(input_state[65], 0);
+    EXPECT_EQ(input_value[600], 0.0f);
+    EXPECT_TRUE(gl_state.multitexture);
+}
+
+TEST_F(GlStartTest, DepthBufferRequestAsksForSixteenBits) {
+    gltest::ResetAll();
+    module.record.params.depth_buffer = 1;
+    host.params.use_3d = module.record.params.use_3d = 1;
+    ASSERT_TRUE(StartVideo());
+    EXPECT_TRUE(gltest::Logged("Requested PixelFormat: 32 ColorBits, 16 DepthBits"));
+    GLint depth = 0;
+    gl::GetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_GE(depth, 16);
+}
+
+TEST_F(GlStartTest, AdequacyBranches) {
+    struct Case {
+        const char* what;
+        void (*arm)(GlDouble&);
+        const char* line;  // logged by the adequacy test ("" for none)
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the system's software renderer",
+         [](GlDouble& d) {
+             d.vendor = "Microsoft Corporation";
+             d.renderer = "GDI Generic";
+         },
+         "GL implementation inadequate: not allowing 'Microsoft Corporation: GDI Generic' GL imp", false},
+        {"that vendor with another renderer", [](GlDouble& d) { d.vendor = "Microsoft Corporation"; },
+         "GL implementation ok!", true},
+        {"max texture 512", [](GlDouble& d) { d.max_texture_size = 512; },
+         "GL implementation inadequate: 1024+ tex needed, got only 512", false},
+        {"max texture 1024", [](GlDouble& d) { d.max_texture_size = 1024; },
+         "GL implementation pass: max texture size 1024 (required 1024)", true},
+        {"no extension string", [](GlDouble& d) { d.no_extensions = true; }, "", false},
+        {"1024 x 1024 RGBA refused", [](GlDouble& d) { d.fail_large_textures = true; },
+         "GL implementation inadequate: no 32-bit RGBA textures", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlDouble stand_in;
+        c.arm(stand_in);
+        SysGlSetDouble(&stand_in);
+        const bool gl = gltest::StartWithOpenGL();
+        EXPECT_EQ(gl, c.accepted);
+        EXPECT_TRUE(gltest::Logged("-Is GL Implementation Adequate ?"));
+        if (*c.line) {
+            EXPECT_TRUE(gltest::Logged(c.line));
+        }
+        if (!c.accepted) {
+            ExpectSoftwareFallback();
+            EXPECT_FALSE(gltest::Logged("GL implementation ok!"));
+        }
+        gltest::StopVideo();
+        SysGlSetDouble(nullptr);
+    }
+}
+
+TEST_F(GlStartTest, ContextFailureFallsBackToSoftware) {
+    GlDouble stand_in;
+    stand_in.fail_context = true;
+    SysGlSetDouble(&stand_in);
+    EXPECT_FALSE(gltest::StartWithOpenGL());
+    EXPECT_TRUE(gltest::LoggedInOrder({"Requested PixelFormat: 32 ColorBits, 0 DepthBits",
+                                       "Got PixelFormat: 0 ColorBits, 0 DepthBits", "<= Unable to enable GL!",
+                                       "<= Unable to init OpenGL imp"}));
+    ExpectSoftwareFallback(false);  // after a context failure the library stays bound until the next binding
+}
+
+TEST_F(GlStartTest, DummyDriverHasNoOpenGL) {
+    const char* was = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = was ? was : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SysVideoQuit();
+    EXPECT_FALSE(gltest::StartWithOpenGL());
+    EXPECT_TRUE(gltest::Logged("<= OpenGL implementation not detected"));
+    EXPECT_TRUE(gltest::Logged("<= DX5 InitDevice ok"));
+    EXPECT_EQ(module.record.params.use_3d, 0);
+    EXPECT_EQ(module.record.params.gl_active, 0);
+    gltest::StopVideo();
+    if (was) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST_F(GlStartTest, FullScreenRefreshRateLine) {
+    struct Case {
+        std::vector<int32_t> rates;
+        const char* line;
+        const char* apply;
+    };
+    const Case cases[] = {
+        {{60}, "Refresh rate: 75Hz -> 70Hz -> 65Hz -> 60Hz Ok.", "ApplyMode 320x240x32@60"},
+        {{}, "Refresh rate: 75Hz -> 70Hz -> 65Hz -> 60Hz ->  DEFAULT.", "ApplyMode 320x240x32@0"},
+        {{75, 60}, "Refresh rate: 75Hz Ok.", "ApplyMode 320x240x32@75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        GlDouble stand_in;
+        stand_in.accepted_rates = c.rates;
+        SysGlSetDouble(&stand_in);
+        ASSERT_TRUE(gltest::StartWithOpenGL(320, 240, false));
+        EXPECT_TRUE(gltest::Logged(c.line));
+        ASSERT_FALSE(stand_in.calls.empty());
+        EXPECT_EQ(stand_in.calls.back(), c.apply);
+        EXPECT_TRUE(gltest::LoggedInOrder({"<= GL init ok", "> Hiding StartBar(r).."}));
+        gltest::StopVideo();
+        EXPECT_EQ(stand_in.calls.back(), "RestoreMode");
+        SysGlSetDouble(nullptr);
+    }
+}
+
+TEST_F(GlStartTest, WindowedNeverTouchesTheDisplayMode) {
+    GlDouble stand_in;
+    SysGlSetDouble(&stand_in);
+    ASSERT_TRUE(gltest::StartWithOpenGL(160, 120, true));
+    gltest::StopVideo();
+    for (const std::string& line : gltest::LogLines()) EXPECT_EQ(line.rfind("Refresh rate:", 0), std::string::npos);
+    EXPECT_TRUE(stand_in.calls.empty());
+}
+
+TEST_F(GlStartTest, RefusedFullScreenModeFallsBackWithoutContext) {
+    GlDouble stand_in;
+    stand_in.refuse_apply = true;
+    SysGlSetDouble(&stand_in);
+    EXPECT_FALSE(gltest::StartWithOpenGL(320, 240, false));
+    EXPECT_FALSE(gltest::Logged("Requested PixelFormat: 32 ColorBits, 0 DepthBits"));
+    EXPECT_TRUE(gltest::Logged("<= Unable to init OpenGL imp"));
+    EXPECT_EQ(module.record.params.gl_active, 0);
+}
+
+TEST_F(GlStartTest, WithoutFramebufferObjectsNoRenderTargets) {
+    GlDouble stand_in;
+    stand_in.no_framebuffer_objects = true;
+    SysGlSetDouble(&stand_in);
+    ASSERT_TRUE(gltest::StartWithOpenGL());
+    EXPECT_EQ(module.record.params.render_targets_available, 0);
+    // Creating one anyway calls no missing entry: it logs its failures and returns a record.
+    Bitmap* b = core_interface.CreateBitmap("target", 32, 16, QUO_GL_RENDER_TARGET);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(gltest::LoggedInOrder({"Creating GL PBuffer.", "Requested 32x16", "wglChoosePixelFormatARB failed.",
+                                       "Got pixel format PixelFormat: 0 ColorBits, 0 DepthBits", "hbuf==0",
+                                       "hpbufdc==0", "hpbufglrc==0", "Created pbuffer 0x0"}));
+    EXPECT_FALSE(core_interface.SetRenderTarget(b, QUO_GL_RENDER_TARGET));
+}
+
+TEST_F(GlStartTest, WithoutMultitextureTheCombinedDrawDoesNothing) {
+    GlDouble stand_in;
+    stand_in.extensions = "GL_EXT_texture_env_combine";
+    SysGlSetDouble(&stand_in);
+    ASSERT_TRUE(gltest::StartWithOpenGL());
+    EXPECT_FALSE(gl_state.multitexture);
+    EXPECT_EQ(gl_entry_points.glActiveTextureARB, nullptr);
+    core_interface.SetColor(0.0f, 1.0f, 0.0f);
+    core_interface.FillRect(0, 0, 160, 120);
+    Bitmap* a = gltest::SolidBitmap("a", 8, 8, 0xFFFF0000u);
+    core_interface.DrawBitmapCombined(a, a, 0.0f, 0.0f);
+    EXPECT_EQ(gltest::ReadFrame(160, 120).At(4, 4), 0xFF00FF00u);
+}
+
+}  // namespace
