@@ -1,33 +1,38 @@
-// GetInterface: the host's sub-libraries and actions by name.
-// SCAFFOLD (partly) until the 3D library and named interfaces land: "MIXR",
-// "PictureCodec" and "ArchiveBuild" work; "Solvane" gives null, "Feedback" and
-// "ShellExecute" log one line and do nothing.
+// GetInterface: the host's sub-libraries ("MIXR", "PictureCodec", "Solvane") and its
+// actions ("Feedback", "ArchiveBuild", "ShellExecute") by exact, case-sensitive name,
+// compared in that table's order.
 #include <cstring>
 
+#include "audio/audio_services.h"
 #include "core/codec_binding.h"
+#include "core/feedback.h"
 #include "core/log.h"
 #include "core/host.h"
 #include "core/services.h"
 #include "files/pak.h"
+#include "model3d/solvane_services.h"
+#include "sys/shell.h"
 
 namespace {
 bool Is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
 }  // namespace
 
 extern "C" void* GetInterface(const char* category, const char* query) {
-    if (Is(category, "MIXR")) return Is(query, "GetInterface") ? mixer : nullptr;
+    // The same table whether or not the sound device opened; its operations then do nothing.
+    if (Is(category, "MIXR")) return Is(query, "GetInterface") ? (mixer ? mixer : GetMixrInterface()) : nullptr;
     if (Is(category, "PictureCodec")) return Is(query, "GetInterface") ? picture_codec : nullptr;
     if (Is(category, "Feedback")) {
-        Log("Feedback form not available in this build.\n");
+        ShowFeedbackForm();  // modal: no frames run until the form is closed
         return nullptr;
     }
     if (Is(category, "ArchiveBuild")) {
         if (query) BuildPak(query);
         return nullptr;
     }
-    if (Is(category, "Solvane")) return nullptr;
+    if (Is(category, "Solvane")) return Is(query, "GetInterface") ? GetSolvaneInterface() : nullptr;
     if (Is(category, "ShellExecute")) {
-        Log("ShellExecute not available in this build.\n");
+        // The result of the open request is not examined.
+        SysShellOpen(query);
         return nullptr;
     }
     return nullptr;

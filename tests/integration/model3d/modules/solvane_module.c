@@ -1,0 +1,150 @@
+/* A game module that draws one 3D scene through the "Solvane" library between 2D draws
+   and reports what came out. It reads "scene.txt" (key value lines: model, texture,
+   eye x y z, target x y z, frames N) at QP_GetInterface; in its last frame it reads the
+   drawn frame back (before the host presents it) into "frame.rgba" (a "W H" line, then
+   top-down RGBA rows), counts the polygons a second draw of the model produces in
+   OpenGL's feedback mode, writes "result.txt" and quits. */
+#include <GL/gl.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "quola/quola.h"
+
+#define W 160
+#define H 120
+
+static ProgInterface prog;
+static SolvaneInterface* sv;
+static SolvaneModel* model;
+static SolvaneTexture* texture;
+static char model_name[256] = "no-such-model.mdl";
+static char texture_name[256] = "";
+static float eye[3] = {30, 24, 36};
+static float target[3] = {5, 4, 5};
+static int last_frame = 2;
+static int frames;
+
+typedef void (*ReadPixelsFn)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*);
+typedef void (*FeedbackBufferFn)(GLsizei, GLenum, GLfloat*);
+typedef GLint (*RenderModeFn)(GLenum);
+
+static void ReadScene(void) {
+    FILE* f = fopen("scene.txt", "r");
+    char key[64];
+    if (!f) return;
+    while (fscanf(f, "%63s", key) == 1) {
+        if (!strcmp(key, "model")) { if (fscanf(f, "%255s", model_name) != 1) break; }
+        else if (!strcmp(key, "texture")) { if (fscanf(f, "%255s", texture_name) != 1) break; }
+        else if (!strcmp(key, "eye")) { if (fscanf(f, "%f %f %f", &eye[0], &eye[1], &eye[2]) != 3) break; }
+        else if (!strcmp(key, "target")) { if (fscanf(f, "%f %f %f", &target[0], &target[1], &target[2]) != 3) break; }
+        else if (!strcmp(key, "frames")) { if (fscanf(f, "%d", &last_frame) != 1) break; }
+    }
+    fclose(f);
+}
+
+static uint8_t Init(void) {
+    sv = (SolvaneInterface*)prog.core->GetInterface("Solvane", "GetInterface");
+    if (!sv) return 0;
+    model = sv->LoadModel(model_name);
+    texture = texture_name[0] ? sv->LoadTexture(texture_name) : NULL;
+    return 1;
+}
+
+static void Shutdown(void) {}
+
+static void DrawScene(void) {
+    static const float origin[3] = {0, 0, 0};
+    sv->Begin3D(1);
+    sv->ClearDepth(1.0f);
+    sv->SetViewport(0, 0, W, H, 0.7853982f, 0.5f, 200.0f);
+    sv->SetCamera(eye, target, NULL);
+    sv->SetTexture(NULL, texture);
+    sv->DrawModel(model, origin);
+    sv->Begin3D(0);
+}
+
+/* Feedback mode: the polygons the draw would rasterise, nothing drawn. */
+static int CountPolygons(void* gl) {
+    static GLfloat buffer[1 << 16];
+    FeedbackBufferFn feedback = (FeedbackBufferFn)dlsym(gl, "glFeedbackBuffer");
+    RenderModeFn render_mode = (RenderModeFn)dlsym(gl, "glRenderMode");
+    if (!feedback || !render_mode) return -1;
+    feedback(sizeof buffer / sizeof buffer[0], GL_3D, buffer);
+    render_mode(GL_FEEDBACK);
+    DrawScene();
+    GLint n = render_mode(GL_RENDER);
+    int polygons = 0;
+    for (GLint i = 0; i < n;) {
+        const int token = (int)buffer[i++];
+        if (token == GL_POLYGON_TOKEN) {
+            const int corners = (int)buffer[i++];
+            i += 3 * corners;
+            ++polygons;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            i += 1;
+        } else {
+            break;
+        }
+    }
+    return polygons;
+}
+
+static void Report(void) {
+    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!gl) gl = dlopen("libGL.so.1", RTLD_NOW);
+    ReadPixelsFn read_pixels = gl ? (ReadPixelsFn)dlsym(gl, "glReadPixels") : NULL;
+    static unsigned char rgba[W * H * 4];
+    FILE* out = fopen("frame.rgba", "wb");
+    if (out && read_pixels) {
+        read_pixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        fprintf(out, "%d %d\n", W, H);
+        for (int y = H - 1; y >= 0; --y) fwrite(rgba + (size_t)y * W * 4, 1, W * 4, out);
+    }
+    if (out) fclose(out);
+    FILE* r = fopen("result.txt", "w");
+    if (r) {
+        fprintf(r, "gl_active %d\nvertex_count %d\nindex_count %d\ntexture %u\npolygons %d\n", prog.params.gl_active,
+                model->vertex_count, model->index_count, texture ? texture->texture : 0u,
+                gl ? CountPolygons(gl) : -1);
+        fclose(r);
+    }
+}
+
+static void Frame(float seconds) {
+    (void)seconds;
+    ++frames;
+    /* The draw colour tints the mesh: white shows the texture as it is. */
+    prog.core->SetColor(1.0f, 1.0f, 1.0f);
+    sv->ClearColor(0.125f, 0.25f, 0.5f, 1.0f);
+    DrawScene();
+    /* 2D after 3D: a yellow square at the top left. */
+    prog.core->SetAlpha(1.0f);
+    prog.core->SetColor(1.0f, 1.0f, 0.0f);
+    prog.core->FillRect(2, 2, 8, 8);
+    if (frames == last_frame) {
+        Report();
+        prog.core->Quit();
+    }
+}
+
+__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+    memset(&prog, 0, sizeof prog);
+    snprintf(prog.name, sizeof prog.name, "%s", "Solvane Test Module");
+    prog.version = 1.0f;
+    prog.params.width = W;
+    prog.params.height = H;
+    prog.params.bpp = 32;
+    prog.params.windowed = 1;
+    prog.params.audio_rate = 22050;
+    prog.params.audio_channels = 4;
+    prog.params.frame_period_ms = 10;
+    prog.params.use_3d = 1;
+    prog.params.depth_buffer = 1;
+    prog.Init = Init;
+    prog.Shutdown = Shutdown;
+    prog.Frame = Frame;
+    ReadScene();
+    return &prog;
+}

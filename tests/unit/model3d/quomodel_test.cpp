@@ -1,0 +1,128 @@
+// quomodel: an OBJ converted and written by the tool reads back through the engine's
+// model loader with its triangles, shared vertices, normals, texture coordinates and
+// material; the tool's refusals and its command line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "model3d/solvane_ops.h"
+#include "model3d_test_support.h"
+#include "obj_convert.h"
+
+namespace {
+
+class Model3dQuomodel : public Model3dFixture {
+protected:
+    // Converts obj text (written to name.obj) and loads the result through the engine.
+    SolvaneModel* ConvertAndLoad(const std::string& obj, const std::string& name = "m") {
+        std::ofstream(Path(name + ".obj")) << obj;
+        ModelData data;
+        std::string error, warnings;
+        EXPECT_TRUE(ConvertObj(Path(name + ".obj"), ConvertOptions{}, data, error, warnings)) << error;
+        EXPECT_TRUE(WriteModelFile(data, Path(name + ".mdl"), error)) << error;
+        return solvane_ops::LoadModel(Path(name + ".mdl").c_str());
+    }
+    static std::string Convert(const std::string& path) {
+        ModelData data;
+        std::string error, warnings;
+        if (ConvertObj(path, ConvertOptions{}, data, error, warnings)) WriteModelFile(data, path + ".mdl", error);
+        return error;
+    }
+};
+
+using Vec3 = std::array<float, 3>;
+
+Vec3 At(const float* a, int i) { return {a[3 * i], a[3 * i + 1], a[3 * i + 2]}; }
+
+TEST_F(Model3dQuomodel, CrateReadsBackWithItsTrianglesNormalsAndFlippedV) {
+    std::filesystem::copy_file(QUOMODEL_ASSETS "/crate.obj", Path("crate.obj"));
+    std::filesystem::copy_file(QUOMODEL_ASSETS "/crate.mtl", Path("crate.mtl"));
+    ModelData data;
+    std::string error, warnings;
+    ASSERT_TRUE(ConvertObj(Path("crate.obj"), ConvertOptions{}, data, error, warnings)) << error;
+    ASSERT_TRUE(WriteModelFile(data, Path("crate.mdl"), error)) << error;
+    LogLines log;
+    SolvaneModel* m = solvane_ops::LoadModel(Path("crate.mdl").c_str());
+    // Six quads, each corner with its face's normal: 24 vertices, 12 triangles.
+    ASSERT_EQ(m->vertex_count, 24);
+    ASSERT_EQ(m->index_count, 36);
+    ASSERT_NE(m->normals, nullptr);
+    ASSERT_NE(m->texcoords, nullptr);
+    const auto lines = log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "-Topology 'crate': 24 vertices and 12 faces"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "-Diffuse Texture 'crate.bmp'"), lines.end());
+    for (int t = 0; t < 12; ++t) {
+        const Vec3 a = At(m->positions, m->indices[3 * t]);
+        const Vec3 b = At(m->positions, m->indices[3 * t + 1]);
+        const Vec3 c = At(m->positions, m->indices[3 * t + 2]);
+        const Vec3 n = At(m->normals, m->indices[3 * t]);
+        // Counter-clockwise seen from outside: the winding agrees with the normal.
+        const Vec3 e1 = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2 = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const Vec3 x = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        EXPECT_GT(x[0] * n[0] + x[1] * n[1] + x[2] * n[2], 0.0f) << "triangle " << t;
+        // Every corner lies on the face its normal names.
+        for (const Vec3& p : {a, b, c}) EXPECT_EQ(p[0] * n[0] + p[1] * n[1] + p[2] * n[2], 1.0f) << "triangle " << t;
+    }
+    // The front face's first corner: OBJ (0, 0) becomes (0, 1).
+    bool found = false;
+    for (int v = 0; v < 24; ++v)
+        if (At(m->positions, v) == Vec3{-1, -1, 1} && At(m->normals, v) == Vec3{0, 0, 1}) {
+            EXPECT_EQ(m->texcoords[2 * v], 0.0f);
+            EXPECT_EQ(m->texcoords[2 * v + 1], 1.0f);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Model3dQuomodel, SharedCornersAreStoredOnceAndMissingNormalsAreComputed) {
+    SolvaneModel* m = ConvertAndLoad("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    EXPECT_EQ(m->vertex_count, 4);
+    EXPECT_EQ(m->index_count, 6);
+    EXPECT_EQ(m->texcoords, nullptr);  // the OBJ has none
+    ASSERT_NE(m->normals, nullptr);
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(At(m->normals, v), (Vec3{0, 0, 1})) << v;
+    std::set<std::array<uint16_t, 3>> triangles;
+    for (int t = 0; t < 2; ++t) triangles.insert({m->indices[3 * t], m->indices[3 * t + 1], m->indices[3 * t + 2]});
+    EXPECT_EQ(triangles.size(), 2u);
+}
+
+TEST_F(Model3dQuomodel, RefusesWhatTheFormatCannotHold) {
+    std::ofstream(Path("points.obj")) << "v 0 0 0\nv 1 0 0\n";
+    EXPECT_EQ(Convert(Path("points.obj")), "'" + Path("points.obj") + "' has no faces");
+
+    std::ofstream big(Path("big.obj"));
+    const int triangles = 65536 / 3 + 1;  // 65538 distinct corners
+    for (int i = 0; i < 3 * triangles; ++i) big << "v " << i << " 0 " << (i % 7) << "\n";
+    for (int t = 0; t < triangles; ++t) big << "f " << 3 * t + 1 << " " << 3 * t + 2 << " " << 3 * t + 3 << "\n";
+    big.close();
+    EXPECT_EQ(Convert(Path("big.obj")),
+              "'" + Path("big.obj") + "' needs 65538 vertices; the model format holds at most 65535");
+    EXPECT_FALSE(std::filesystem::exists(Path("big.obj.mdl")));
+
+    EXPECT_FALSE(Convert(Path("missing.obj")).empty());
+}
+
+int RunQuomodel(const std::string& args) {
+    const int status = std::system((std::string(QUOMODEL_BIN) + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Model3dQuomodel, CommandLine) {
+    EXPECT_EQ(RunQuomodel("--help"), 0);
+    EXPECT_EQ(RunQuomodel(""), 2);
+    EXPECT_EQ(RunQuomodel("--bogus a b"), 2);
+    EXPECT_EQ(RunQuomodel("'" + Path("missing.obj") + "' '" + Path("out.mdl") + "'"), 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("out.mdl")));
+    std::ofstream(Path("tri.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    EXPECT_EQ(RunQuomodel("'" + Path("tri.obj") + "' '" + Path("tri.mdl") + "'"), 0);
+    EXPECT_EQ(solvane_ops::LoadModel(Path("tri.mdl").c_str())->index_count, 3);
+}
+
+}  // namespace
