@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/log.h"
+
 Config config;
 
 namespace {
@@ -23,7 +25,44 @@ const ConfigKey kKeys[] = {
     {"allow_3d_acceleration", "allow_3d_acceleration %d", &Config::allow_3d_acceleration, false},
 };
 
+constexpr const char* kFeedbackKey = "feedback_server";
+
+// Searched after the five integer keys, so their lines read as before.
+void ParseFeedbackServer(Config& cfg, const char* line) {
+    char value[sizeof cfg.feedback_server] = "";
+    if (std::sscanf(line, "feedback_server %31s", value) != 1) return;
+    if (!IsIpv4WithPort(value)) {
+        Log("WARNING: quola.ini: feedback_server '%s' is not an IPv4 address with a port; keeping '%s'\n", value,
+            cfg.feedback_server);
+        return;
+    }
+    std::snprintf(cfg.feedback_server, sizeof cfg.feedback_server, "%s", value);
+}
+
+// Digits only, at most max_digits of them, value at most max_value; advances p.
+bool ReadNumber(const char*& p, int max_digits, long max_value, long& out) {
+    int digits = 0;
+    out = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (++digits > max_digits) return false;
+        out = out * 10 + (*p++ - '0');
+    }
+    return digits > 0 && out <= max_value;
+}
+
 }  // namespace
+
+bool IsIpv4WithPort(const char* text) {
+    if (!text) return false;
+    const char* p = text;
+    long part = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!ReadNumber(p, 3, 255, part)) return false;
+        if (*p++ != (i < 3 ? '.' : ':')) return false;
+    }
+    long port = 0;
+    return ReadNumber(p, 5, 65535, port) && port >= 1 && *p == 0;
+}
 
 void ParseConfigLine(Config& cfg, const char* line) {
     for (const ConfigKey& k : kKeys) {
@@ -38,6 +77,7 @@ void ParseConfigLine(Config& cfg, const char* line) {
         }
         return;  // one key per line
     }
+    if (std::strstr(line, kFeedbackKey)) ParseFeedbackServer(cfg, line);
 }
 
 void ReadConfigFrom(const char* path) {

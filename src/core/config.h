@@ -1,4 +1,5 @@
-// quola.ini: five integer settings, each read by its own line format.
+// quola.ini: five integer settings, each read by its own line format, and the feedback
+// server's address ("IPv4:port").
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -9,13 +10,18 @@ struct Config {
     int32_t log_to_file = 0;
     int32_t developer_mode = 0;
     int32_t allow_3d_acceleration = 1;
+    // Where the feedback form sends its report: a dotted IPv4 address, a colon, a port.
+    char feedback_server[32] = "127.0.0.1:53000";
 };
 extern Config config;
 
 void ReadConfig();                       // defaults, then "quola.ini" in the current directory
 void ReadConfigFrom(const char* path);   // the same for any file (tests, tools)
-// Parses one configuration line into cfg by the substring-then-parse rule.
+// Parses one configuration line into cfg by the substring-then-parse rule. A
+// feedback_server value that is not "IPv4:port" is logged and the setting kept.
 void ParseConfigLine(Config& cfg, const char* line);
+// True for "a.b.c.d:port": four decimal parts 0..255, a port 1..65535, nothing else.
+bool IsIpv4WithPort(const char* text);
 // One text line of at most 510 characters, cut at its first CR, else its first LF.
 bool ReadLine(char* buffer /* >= 512 bytes */, FILE* stream);
 // First N from 1 below 16000 whose "logs/quo_%.4d.log" cannot be opened; else 16000.

@@ -1,11 +1,42 @@
-// The input tables and the services that read and write them.
+// The input tables and the services that read and write them; writing the system
+// pointer's position codes also moves the pointer there.
 #include "platform/input.h"
+
+#include <cstdint>
+
+#include "platform/window_proc.h"
+#include "quola/core.h"
+#include "sys/cursor.h"
 
 int32_t input_state[kInputCodes];
 float input_value[kInputCodes];
 
 namespace {
+
 bool InRange(int32_t code) { return code >= 0 && code < kInputCodes; }
+bool IsPointerCode(int32_t code) { return code == QUO_IN_POINTER_X || code == QUO_IN_POINTER_Y; }
+
+// Screen pixels relative to the client area, without the window's scaling: positions agree
+// with the input states only when the client area has the video mode's size.
+void PlacePointer(int32_t x, int32_t y) {
+    const ClientRect& r = main_window.client_rect;
+    SysWarpPointer(static_cast<int32_t>(int64_t{r.left} + x), static_cast<int32_t>(int64_t{r.top} + y));
+}
+
+// Each sum truncated toward zero; a value outside the 32-bit range (or not a number)
+// gives the nearest limit (0 for NaN) instead of an undefined conversion.
+int32_t Truncate(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void PlacePointerF(float x, float y) {
+    const ClientRect& r = main_window.client_rect;
+    SysWarpPointer(Truncate(static_cast<double>(r.left) + x), Truncate(static_cast<double>(r.top) + y));
+}
+
 }  // namespace
 
 extern "C" {
@@ -19,20 +50,16 @@ int32_t ReadKey(int32_t code) {
 
 float GetInputValue(int32_t code) { return InRange(code) ? input_value[code] : 0.0f; }
 
-// SCAFFOLD until raw mice and pointer placement land: pointer codes do not move the pointer yet.
 void SetInputState(int32_t code, int32_t value) {
-    if (InRange(code)) input_state[code] = value;
+    if (!InRange(code)) return;
+    input_state[code] = value;
+    if (IsPointerCode(code)) PlacePointer(input_state[QUO_IN_POINTER_X], input_state[QUO_IN_POINTER_Y]);
 }
 
 void SetInputValue(int32_t code, float value) {
-    if (InRange(code)) input_value[code] = value;
+    if (!InRange(code)) return;
+    input_value[code] = value;
+    if (IsPointerCode(code)) PlacePointerF(input_value[QUO_IN_POINTER_X], input_value[QUO_IN_POINTER_Y]);
 }
 
-// SCAFFOLD until cursors land: the system cursor stays as it is.
-void SelectCursor(const char*) {}
-
 }  // extern "C"
-
-// SCAFFOLD until raw mice land: no raw mouse slots exist yet.
-void ResetRawMousePositions() {}
-bool StartRawMouse() { return false; }

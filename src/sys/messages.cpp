@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "sys/keys.h"
+#include "sys/raw_mouse.h"
 #include "sys/text_encoding.h"
 #include "sys/window_state.h"
 
@@ -18,6 +19,8 @@ constexpr uintptr_t kMkLButton = 0x01, kMkRButton = 0x02, kMkShift = 0x04, kMkCo
                     kMkMButton = 0x10;
 // Bits of a key message's second parameter.
 constexpr uint32_t kKeyAltDown = 1u << 29, kKeyWasDown = 1u << 30, kKeyReleased = 1u << 31;
+// Size type of a window that was hidden (the platform's "max hide").
+constexpr uintptr_t kSizeHidden = 4;
 
 struct MessageQueue {
     std::deque<Message> queue;
@@ -81,6 +84,16 @@ void TranslateWindowEvent(const SDL_WindowEvent& e, bool& close_seen) {
     case SDL_WINDOWEVENT_MINIMIZED:
         Post(kMsgSize, kSizeMinimized, 0);
         break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        Post(kMsgSize, kSizeHidden, 0);
+        break;
+    case SDL_WINDOWEVENT_SHOWN: {
+        // Shown again (or for the first time): a restored size, unless it is still minimised.
+        int w = 0, h = 0;
+        if (window) SDL_GetWindowSize(window, &w, &h);
+        Post(kMsgSize, Minimised() ? kSizeMinimized : kSizeRestored, Pack(w, h));
+        break;
+    }
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
         int w = 0, h = 0;
@@ -183,6 +196,7 @@ void TranslateEvent(const SDL_Event& e, bool& close_seen) {
 void SysSetWindowProc(WindowProc proc) { message_queue.proc = proc; }
 
 bool SysPeekMessage() {
+    SysPollRawMice();  // raw mouse reports join the queue as raw-input messages
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_PumpEvents();
         SDL_Event event;
