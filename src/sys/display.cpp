@@ -240,8 +240,18 @@ private:
         SDL_Surface* src = Sdl(source);
         if (!ws || !src) return kDisplayErrSurfaceLost;
         if (scaled_) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the letterbox bars
-        const int rc = (dest.w == src->w && dest.h == src->h) ? SDL_BlitSurface(src, nullptr, ws, &dest)
-                                                               : SDL_BlitScaled(src, nullptr, ws, &dest);
+        int rc = 0;
+        if (dest.w == src->w && dest.h == src->h) {
+            rc = SDL_BlitSurface(src, nullptr, ws, &dest);
+        } else if (src->format->format == ws->format->format) {
+            rc = SDL_BlitScaled(src, nullptr, ws, &dest);
+        } else {
+            // Scaling between two formats takes SDL's slow path: convert first, then scale.
+            SDL_Surface* same = SDL_ConvertSurface(src, ws->format, 0);
+            if (!same) return kDisplayErrGeneric;
+            rc = SDL_BlitScaled(same, nullptr, ws, &dest);
+            SDL_FreeSurface(same);
+        }
         if (rc != 0) return kDisplayErrGeneric;
         return SDL_UpdateWindowSurface(window) == 0 ? kDisplayOk : kDisplayErrSurfaceLost;
     }

@@ -1,8 +1,11 @@
 // The one main window through SDL: video start-up, creation with the module's name as
-// title, destruction (which tells the window procedure), focus and minimising.
+// title and the program's icon, destruction (which tells the window procedure), focus
+// and minimising.
 #include "sys/window.h"
 
 #include <SDL.h>
+
+#include <cmath>
 
 #include "sys/messages.h"
 #include "sys/text_encoding.h"
@@ -11,6 +14,44 @@
 namespace {
 
 MainWindowState window_state;
+
+// Coverage (0..1) of one icon pixel by the ring-with-tail shape, 4 x 4 samples.
+float IconShapeCoverage(int32_t x, int32_t y) {
+    constexpr float kCx = 15.0f, kCy = 14.5f, kOuter = 11.0f, kInner = 6.5f;
+    int inside = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+            const float px = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f;
+            const float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f;
+            const float d = std::hypot(px - kCx, py - kCy);
+            const bool ring = d <= kOuter && d >= kInner;
+            // The tail: a bar along the diagonal from inside the ring out to the corner.
+            const float along = ((px - 17.0f) + (py - 17.0f)) * 0.70710678f;
+            const float across = std::fabs((px - 17.0f) - (py - 17.0f)) * 0.70710678f;
+            const bool tail = along >= 0.0f && along <= 11.0f && across <= 2.0f;
+            if (ring || tail) ++inside;
+        }
+    return static_cast<float>(inside) / 16.0f;
+}
+
+// Coverage of one pixel by the tile: a square with corners rounded at radius 6.
+float IconTileCoverage(int32_t x, int32_t y) {
+    constexpr float kRadius = 6.0f, kSize = static_cast<float>(kProgramIconSize);
+    int inside = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+            const float px = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f;
+            const float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f;
+            const float cx = px < kRadius ? kRadius : (px > kSize - kRadius ? kSize - kRadius : px);
+            const float cy = py < kRadius ? kRadius : (py > kSize - kRadius ? kSize - kRadius : py);
+            if (std::hypot(px - cx, py - cy) <= kRadius) ++inside;
+        }
+    return static_cast<float>(inside) / 16.0f;
+}
+
+uint8_t Mix(uint8_t a, uint8_t b, float t) {
+    return static_cast<uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
+}
 
 void DestroyQuietly() {
     if (!window_state.window) return;
@@ -46,6 +87,9 @@ bool SysCreateMainWindow(const WindowSpec& spec) {
     window_state.window = window;
     window_state.id = SDL_GetWindowID(window);
     window_state.active = true;
+    uint32_t icon[kProgramIconSize * kProgramIconSize];
+    SysProgramIcon(icon);
+    SysSetMainWindowIcon(icon, kProgramIconSize, kProgramIconSize);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     return true;
@@ -72,4 +116,28 @@ bool SysMainWindowActive() {
 
 void SysMinimiseMainWindow() {
     if (window_state.window) SDL_MinimizeWindow(window_state.window);
+}
+
+void SysProgramIcon(uint32_t* pixels) {
+    for (int32_t y = 0; y < kProgramIconSize; ++y)
+        for (int32_t x = 0; x < kProgramIconSize; ++x) {
+            // Tile: blue, lighter at the top; shape: amber.
+            const float t = static_cast<float>(y) / static_cast<float>(kProgramIconSize - 1);
+            const uint8_t tile_r = Mix(0x2A, 0x0E, t), tile_g = Mix(0x6F, 0x2C, t), tile_b = Mix(0xB8, 0x5E, t);
+            const float shape = IconShapeCoverage(x, y);
+            const uint8_t r = Mix(tile_r, 0xF6, shape), g = Mix(tile_g, 0xB5, shape), b = Mix(tile_b, 0x3A, shape);
+            const auto a = static_cast<uint8_t>(std::lround(IconTileCoverage(x, y) * 255.0f));
+            pixels[y * kProgramIconSize + x] = (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
+                                               (static_cast<uint32_t>(g) << 8) | b;
+        }
+}
+
+bool SysSetMainWindowIcon(const uint32_t* argb, int32_t width, int32_t height) {
+    if (!window_state.window || !argb || width <= 0 || height <= 0) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    SDL_SetWindowIcon(window_state.window, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
+    return true;
 }

@@ -1,4 +1,4 @@
-// The one main window, created and destroyed through SDL.
+// The one main window, created and destroyed through SDL, with the program's icon.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +23,11 @@ SDL_Window* SysMainWindow();
 // The main window has the input focus.
 bool SysMainWindowActive();
 void SysMinimiseMainWindow();
+
+// The program's icon: our own 32 x 32 design (an amber ring with a tail on a rounded
+// blue tile), kProgramIconSize squared words 0xAARRGGBB, rows top to bottom.
+inline constexpr int32_t kProgramIconSize = 32;
+void SysProgramIcon(uint32_t* pixels);
+// Sets the main window's icon (title bar and task switcher) from 0xAARRGGBB words;
+// false without a window or for an empty image. SysCreateMainWindow sets the program's.
+bool SysSetMainWindowIcon(const uint32_t* argb, int32_t width, int32_t height);

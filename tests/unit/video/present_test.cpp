@@ -48,6 +48,49 @@ TEST(VideoConvert, EachDepthWritesRowsAtThePitch) {
     EXPECT_EQ(untouched, std::vector<uint8_t>(8, 0xCD));
 }
 
+// The SIMD rows (16 and 8 pixels a step, scalar tails) give the formula's bytes at every
+// width, every pixel value pattern, and stop at the row's end.
+TEST(VideoConvert, EveryWidthMatchesThePixelFormula) {
+    uint32_t seed = 7;
+    std::vector<uint32_t> src(1931 * 2);
+    for (uint32_t& p : src) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed;
+    }
+    for (int32_t bits : {16, 24, 32}) {
+        const int32_t bytes = bits / 8;
+        for (int32_t width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 40, 1931}) {
+            const int32_t pitch = width * bytes + 5;  // rows do not adjoin: the tail byte must stay
+            std::vector<uint8_t> dest(static_cast<size_t>(pitch) * 2, 0xCD);
+            ConvertFrame(src.data(), width, 2, dest.data(), pitch, bits);
+            int wrong = 0;
+            for (int32_t y = 0; y < 2; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint32_t p = src[static_cast<size_t>(y * width + x)];
+                    const uint8_t* d = &dest[static_cast<size_t>(y * pitch + x * bytes)];
+                    uint32_t got = 0, want = 0;
+                    if (bits == 16) {
+                        got = d[0] | (d[1] << 8);
+                        want = ((p >> 16 & 0xF8u) << 8) | ((p >> 8 & 0xFCu) << 3) | ((p & 0xFFu) >> 3);
+                    } else if (bits == 24) {
+                        got = d[0] | (d[1] << 8) | (d[2] << 16);
+                        want = p & 0xFFFFFFu;
+                    } else {
+                        std::memcpy(&got, d, 4);
+                        want = p;
+                    }
+                    if (got != want && wrong++ < 3)
+                        ADD_FAILURE() << bits << " bits, width " << width << ", pixel (" << x << ", " << y
+                                      << "): expected 0x" << std::hex << want << ", got 0x" << got;
+                }
+                for (int32_t i = width * bytes; i < pitch; ++i)
+                    ASSERT_EQ(dest[static_cast<size_t>(y * pitch + i)], 0xCD)
+                        << bits << " bits, width " << width << ": wrote past the row";
+            }
+        }
+    }
+}
+
 // The drawing entries as a call log.
 std::vector<std::string> draw_calls;
 void Rec(const char* format, ...) {
@@ -122,9 +165,13 @@ protected:
 TEST_F(VideoPresentTest, StallIsRunAsATenthOfASecond) {
     RunFrame(5000);
     RunFrame(1000);
-    ASSERT_EQ(videotest::module.frames.size(), 2u);
+    RunFrame(1001);
+    RunFrame(-5);  // only a clock difference past 2^31 ms reads negative: a stall too
+    ASSERT_EQ(videotest::module.frames.size(), 4u);
     EXPECT_FLOAT_EQ(videotest::module.frames[0], 0.1f);
     EXPECT_FLOAT_EQ(videotest::module.frames[1], 1.0f);
+    EXPECT_FLOAT_EQ(videotest::module.frames[2], 0.1f);
+    EXPECT_FLOAT_EQ(videotest::module.frames[3], 0.1f);
 }
 
 TEST_F(VideoPresentTest, FrameRateIsUpdatedOnThe63rdFrameOf16Ms) {

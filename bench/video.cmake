@@ -1,0 +1,31 @@
+# bench_video_convert: the presentation's 32 -> 16/24/32 frame conversion beside
+# SDL_ConvertPixels, SDL_BlitSurface and pixman. bench_video_present: one whole software
+# presentation per frame. bench_video_frame_period: the loop's wait and the real quola
+# loop at 16 ms over 300 frames (mean, sd, 99th percentile and largest error).
+# quola_video is named before quola_engine: its objects reach back into the engine.
+pkg_check_modules(VIDEO_BENCH_PIXMAN QUIET IMPORTED_TARGET pixman-1)
+if(VIDEO_BENCH_PIXMAN_FOUND)
+  quola_add_bench(video_convert ${CMAKE_CURRENT_LIST_DIR}/video_convert.cpp)
+  target_link_libraries(bench_video_convert PRIVATE quola_video quola_engine PkgConfig::VIDEO_BENCH_PIXMAN PkgConfig::SDL2)
+  quola_warnings(bench_video_convert)
+else()
+  message(STATUS "bench_video_convert skipped: needs pixman-1 (Debian libpixman-1-dev)")
+endif()
+
+quola_add_bench(video_present ${CMAKE_CURRENT_LIST_DIR}/video_present.cpp)
+target_link_libraries(bench_video_present PRIVATE quola_video quola_engine PkgConfig::SDL2)
+quola_warnings(bench_video_present)
+
+# The stamping module, built as prog.dll in its own folder.
+add_library(bench_timing_module MODULE ${CMAKE_CURRENT_LIST_DIR}/video_timing_module.c)
+set_target_properties(bench_timing_module PROPERTIES PREFIX "" OUTPUT_NAME prog SUFFIX ".dll"
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench_modules/timing)
+target_link_libraries(bench_timing_module PRIVATE quola_sdk)
+quola_add_bench(video_frame_period ${CMAKE_CURRENT_LIST_DIR}/video_frame_period.cpp)
+target_link_libraries(bench_video_frame_period PRIVATE quola_base)
+target_compile_definitions(bench_video_frame_period PRIVATE
+  QUOLA_BIN="$<TARGET_FILE:quola>"
+  QUOLA_CODEC="$<TARGET_FILE:picture_codec>"
+  QUOLA_TIMING_MODULE="$<TARGET_FILE:bench_timing_module>")
+add_dependencies(bench_video_frame_period quola picture_codec bench_timing_module)
+quola_warnings(bench_video_frame_period)

@@ -1,0 +1,120 @@
+// Frame-period accuracy at 16 ms over 300 frames: the frame loop's wait on its own
+// (in this process), and the real quola loop with a module that stamps each Frame
+// call (SDL's dummy drivers), each with the thread's default timer slack and with a
+// slack of 1 ns. Counters: mean, standard deviation, 99th percentile of the absolute
+// error and the largest absolute error of the period, in microseconds. Goal: mean
+// below 50 us, 99th percentile below 1 ms.
+#include <benchmark/benchmark.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/frame_timing.h"
+#include "sys/clock.h"
+
+namespace {
+
+constexpr int kFrames = 300;
+constexpr int kPeriodMs = 16;
+
+void Report(benchmark::State& state, const std::vector<long long>& stamps_ns) {
+    if (stamps_ns.size() < 2) {
+        state.SkipWithError("no frame stamps");
+        return;
+    }
+    std::vector<double> errors;
+    for (size_t i = 1; i < stamps_ns.size(); ++i)
+        errors.push_back(static_cast<double>(stamps_ns[i] - stamps_ns[i - 1]) / 1000.0 - kPeriodMs * 1000.0);
+    double mean = 0;
+    for (double e : errors) mean += e;
+    mean /= static_cast<double>(errors.size());
+    double var = 0;
+    for (double e : errors) var += (e - mean) * (e - mean);
+    std::vector<double> abs_errors;
+    for (double e : errors) abs_errors.push_back(std::fabs(e));
+    std::sort(abs_errors.begin(), abs_errors.end());
+    const size_t p99 = std::min(abs_errors.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(abs_errors.size()))) - 1);
+    state.counters["frames"] = static_cast<double>(errors.size());
+    state.counters["mean_us"] = mean;
+    state.counters["sd_us"] = std::sqrt(var / static_cast<double>(errors.size()));
+    state.counters["p99_us"] = abs_errors[p99];
+    state.counters["max_us"] = abs_errors.back();
+}
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The loop's wait alone, each period measured from the previous frame's start.
+void BM_WaitForPeriod(benchmark::State& state) {
+    const bool fine_slack = state.range(0) != 0;
+    const long old_slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    if (fine_slack) prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+    std::vector<long long> stamps;
+    for (auto _ : state) {
+        stamps.clear();
+        uint32_t last = SysMilliseconds();
+        for (int i = 0; i <= kFrames; ++i) {
+            const FrameWait w = WaitForPeriod(last, kPeriodMs);
+            stamps.push_back(NowNs());
+            last = w.now;
+        }
+    }
+    prctl(PR_SET_TIMERSLACK, old_slack > 0 ? old_slack : 0, 0, 0, 0);
+    Report(state, stamps);
+}
+
+// The real program: quola in a temporary game folder with the stamping module.
+void BM_RealLoop(benchmark::State& state) {
+    const bool fine_slack = state.range(0) != 0;
+    namespace fs = std::filesystem;
+    std::vector<long long> stamps;
+    for (auto _ : state) {
+        std::string templ = (fs::temp_directory_path() / "quola-bench-XXXXXX").string();
+        if (!mkdtemp(templ.data())) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        const fs::path dir = templ;
+        fs::copy_file(QUOLA_TIMING_MODULE, dir / "prog.dll");
+        fs::copy_file(QUOLA_CODEC, dir / "picture_codec.dll");
+        std::ofstream(dir / "module.ini") << "frames " << kFrames + 1 << "\nframe_period_ms " << kPeriodMs << "\n";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The slack is inherited by the program across exec.
+            if (fine_slack) prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("QUOLA_MESSAGE_BOX_LOG", "/dev/null", 1);
+            execl(QUOLA_BIN, QUOLA_BIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        stamps.clear();
+        std::ifstream in(dir / "frame_times.txt");
+        for (long long t = 0; in >> t;) stamps.push_back(t);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    Report(state, stamps);
+}
+
+BENCHMARK(BM_WaitForPeriod)->ArgName("slack_1ns")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealLoop)->ArgName("slack_1ns")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

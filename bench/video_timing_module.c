@@ -1,0 +1,67 @@
+/* The game module of the frame-period benchmark: it stamps every Frame call with the
+   monotonic clock (nanoseconds) and, once it has the number of frames asked for in
+   "module.ini", writes the stamps to "frame_times.txt" and quits. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "quola/quola.h"
+
+enum { kMaxFrames = 4096 };
+
+static ProgInterface prog;
+static long long stamps[kMaxFrames];
+static int wanted = 301;
+static int count;
+
+static long long NowNs(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+static uint8_t Init(void) { return 1; }
+static void Shutdown(void) {}
+
+static void Frame(float seconds) {
+    (void)seconds;
+    if (count < wanted) stamps[count++] = NowNs();
+    if (count == wanted) {
+        FILE* f = fopen("frame_times.txt", "w");
+        int i;
+        if (f) {
+            for (i = 0; i < count; ++i) fprintf(f, "%lld\n", stamps[i]);
+            fclose(f);
+        }
+        ++count;
+        prog.core->Quit();
+    }
+}
+
+__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+    FILE* f = fopen("module.ini", "r");
+    char key[64];
+    int value;
+    memset(&prog, 0, sizeof prog);
+    snprintf(prog.name, sizeof prog.name, "%s", "Quola Frame Timing");
+    prog.version = 1.0f;
+    prog.params.width = 640;
+    prog.params.height = 480;
+    prog.params.bpp = 32;
+    prog.params.windowed = 1;
+    prog.params.audio_rate = 22050;
+    prog.params.audio_channels = 4;
+    prog.params.frame_period_ms = 16;
+    if (f) {
+        while (fscanf(f, "%63s %d", key, &value) == 2) {
+            if (!strcmp(key, "frames") && value > 1 && value < kMaxFrames) wanted = value;
+            else if (!strcmp(key, "frame_period_ms")) prog.params.frame_period_ms = value;
+        }
+        fclose(f);
+    }
+    prog.Init = Init;
+    prog.Shutdown = Shutdown;
+    prog.Frame = Frame;
+    return &prog;
+}
