@@ -4,6 +4,8 @@
 HostState host;
 CoreInterface core_interface;
 MixrInterface* mixer = nullptr;
+// The outside driver's hooks (quola-run); all null in the plain quola.
+HostHooks host_hooks;
 
 extern "C" void Quit(void) { host.quit_requested = 1; }
 

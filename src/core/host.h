@@ -32,3 +32,24 @@ extern "C" void Quit(void);
 int32_t SendProgEvent(const ProgEvent& event, int32_t def = 0);
 // True when the module has an Event callback.
 bool HasEventCallback();
+
+// Hooks for a program that drives the host from outside (quola-run: frame capture,
+// scripted input, a chosen end). All null or zero in the plain quola, which then runs
+// exactly as it would without them. Defined in startup.cpp.
+struct HostHooks {
+    // After the module's record is taken, before the host reads its request (start-up step 11).
+    void (*module_loaded)(ProgInterface* prog) = nullptr;
+    // After each RunFrame of the frame loop: the frame is drawn and presented.
+    void (*frame_done)() = nullptr;
+    // In ShutdownCore once the engine is down, just before the process ends; returns the
+    // exit code to end with (the plain host ends with 0).
+    int (*before_exit)(int exit_code) = nullptr;
+    // Non-zero: every frame is handed this many milliseconds as its elapsed time instead
+    // of the measured time (the loop still waits the module's period).
+    uint32_t fixed_frame_ms = 0;
+    // Filled by a drawing back-end whose frame is not the software frame buffer (OpenGL):
+    // copies the frame last presented as 0xAARRGGBB words, top row first, into
+    // width * height words; false when it cannot. Null: read gfx.frame_buffer.
+    bool (*read_frame)(uint32_t* pixels, int32_t width, int32_t height) = nullptr;
+};
+extern HostHooks host_hooks;

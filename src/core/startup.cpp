@@ -100,12 +100,14 @@ bool RunFrameLoop(int* exit_code) {
             }
         }
         if (run_frame) {
-            // 4, 5. The frame.
-            host.frame_time = static_cast<float>(elapsed) * 0.001f;
+            // 4, 5. The frame (an outside driver may fix the elapsed time it is handed).
+            const uint32_t frame_ms = host_hooks.fixed_frame_ms != 0 ? host_hooks.fixed_frame_ms : elapsed;
+            host.frame_time = static_cast<float>(frame_ms) * 0.001f;
             if (!host.window_shown && host.prog->params.pause_when_inactive) {
                 SysSleep(10);
             } else {
-                RunFrame(elapsed);
+                RunFrame(static_cast<int32_t>(frame_ms));
+                if (host_hooks.frame_done) host_hooks.frame_done();
             }
             // 6. Console enabling keys, then sound output back on.
             if (input_state[kVkCapital] && input_state[kVkControl] && input_state[kVkLaunchMail])
@@ -150,6 +152,7 @@ int QuolaMain() {
     ProgInterface* prog = LoadProgModule("prog.dll");
     if (!prog) return 0;
     host.prog = prog;
+    if (host_hooks.module_loaded) host_hooks.module_loaded(prog);  // an outside driver may adjust the request
     // 12-13.
     if (config.allow_3d_acceleration == 0) prog->params.use_3d = 0;
     FixModuleName(prog);
@@ -266,6 +269,8 @@ void ShutdownCore() {
     Log("-Shutdown Core\n");
     ShutdownVideo();
     FreeConsoleRing();
+    // An outside driver finishes its own work here and may choose the exit code.
+    const int exit_code = host_hooks.before_exit ? host_hooks.before_exit(0) : 0;
     std::fflush(nullptr);
-    std::exit(0);
+    std::exit(exit_code);
 }

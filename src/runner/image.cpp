@@ -1,0 +1,105 @@
+// PNG writing and reading through SDL2_image, and the per-channel comparison of a
+// captured frame with its golden picture.
+#include "runner/image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int32_t ChannelDifference(uint32_t a, uint32_t b, int shift) {
+    return std::abs(static_cast<int32_t>((a >> shift) & 0xFFu) - static_cast<int32_t>((b >> shift) & 0xFFu));
+}
+
+}  // namespace
+
+bool SavePng(const std::string& path, const Image& image, std::string& error) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+        error = "no picture to write";
+        return false;
+    }
+    // Opaque copy: frame-buffer alpha is whatever the drawing left there.
+    std::vector<uint32_t> opaque(image.pixels);
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(opaque.data(), image.width, image.height, 32,
+                                                           image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!argb) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(argb);
+    if (!rgb) {
+        error = SDL_GetError();
+        return false;
+    }
+    const int rc = IMG_SavePNG(rgb, path.c_str());
+    SDL_FreeSurface(rgb);
+    if (rc != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool LoadPng(const std::string& path, Image& image, std::string& error) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!argb) {
+        error = SDL_GetError();
+        return false;
+    }
+    image.width = argb->w;
+    image.height = argb->h;
+    image.pixels.assign(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h), 0);
+    if (SDL_LockSurface(argb) != 0) {
+        error = SDL_GetError();
+        SDL_FreeSurface(argb);
+        return false;
+    }
+    for (int32_t y = 0; y < argb->h; ++y)
+        std::memcpy(&image.pixels[static_cast<size_t>(y) * static_cast<size_t>(argb->w)],
+                    static_cast<const uint8_t*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
+                    static_cast<size_t>(argb->w) * 4u);
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    return true;
+}
+
+ImageDiff CompareImages(const Image& got, const Image& want, int32_t tolerance) {
+    ImageDiff diff;
+    if (got.width != want.width || got.height != want.height) {
+        diff.size_differs = true;
+        return diff;
+    }
+    for (int32_t y = 0; y < got.height; ++y) {
+        for (int32_t x = 0; x < got.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(got.width) + static_cast<size_t>(x);
+            const uint32_t a = got.pixels[i], b = want.pixels[i];
+            int32_t d = ChannelDifference(a, b, 16);
+            const int32_t dg = ChannelDifference(a, b, 8), db = ChannelDifference(a, b, 0);
+            if (dg > d) d = dg;
+            if (db > d) d = db;
+            if (d > diff.max_difference) diff.max_difference = d;
+            if (d > tolerance) {
+                if (diff.differing == 0) {
+                    diff.first_x = x;
+                    diff.first_y = y;
+                    diff.got = a & 0xFFFFFFu;
+                    diff.want = b & 0xFFFFFFu;
+                }
+                ++diff.differing;
+            }
+        }
+    }
+    return diff;
+}

@@ -1,0 +1,152 @@
+// quola-run: the engine under control for game makers' tests and CI. Parses the
+// command line, prepares the environment (headless drivers, the disk audio driver),
+// moves into the game folder and runs the same start-up as quola, with host hooks.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/startup.h"
+#include "runner/input_script.h"
+#include "runner/options.h"
+#include "runner/run_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "quola-run: %s\nTry 'quola-run --help'.\n", error.c_str());
+    return kExitUsage;
+}
+
+bool SetIfUnset(const char* name, const char* value) {
+    const char* now = std::getenv(name);
+    if (now && *now) return false;
+    setenv(name, value, 1);
+    return true;
+}
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// The frames of golden pictures named frame_NNNNNN.png in dir, ascending.
+std::vector<int64_t> GoldenFrames(const std::string& dir) {
+    std::vector<int64_t> frames;
+    static const std::regex kName("frame_([0-9]{1,9})\\.png");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::smatch m;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, m, kName)) {
+            const int64_t f = std::strtoll(m[1].str().c_str(), nullptr, 10);
+            if (f >= 1) frames.push_back(f);
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// A stream on a duplicate of fd, so the report survives the engine's reopening of
+// standard output and error onto its logs folder.
+FILE* KeepStream(int fd, FILE* fallback) {
+    const int copy = dup(fd);
+    if (copy < 0) return fallback;
+    fcntl(copy, F_SETFD, FD_CLOEXEC);
+    FILE* f = fdopen(copy, "w");
+    if (!f) {
+        close(copy);
+        return fallback;
+    }
+    setvbuf(f, nullptr, _IOLBF, 0);
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    RunOptions& o = session.options;
+    std::string error;
+    switch (ParseRunOptions(args, o, error)) {
+    case ParseOutcome::Help: std::fputs(kRunnerHelp, stdout); return kExitOk;
+    case ParseOutcome::Error: return Usage(error);
+    case ParseOutcome::Run: break;
+    }
+
+    // Every path is taken from where quola-run was started; the game runs in its folder.
+    o.game_folder = Absolute(o.game_folder);
+    if (!fs::is_directory(o.game_folder)) return Usage("no game folder " + o.game_folder);
+    if (!o.out_dir.empty()) {
+        o.out_dir = Absolute(o.out_dir);
+        std::error_code ec;
+        fs::create_directories(o.out_dir, ec);
+        if (!fs::is_directory(o.out_dir)) return Usage("cannot create the output folder " + o.out_dir);
+    }
+    if (!o.golden_dir.empty()) {
+        o.golden_dir = Absolute(o.golden_dir);
+        if (!fs::is_directory(o.golden_dir)) return Usage("no golden folder " + o.golden_dir);
+        if (!o.CapturesSelected()) {
+            o.capture_frames = GoldenFrames(o.golden_dir);
+            if (o.capture_frames.empty()) return Usage("no golden pictures (frame_NNNNNN.png) in " + o.golden_dir);
+        }
+    }
+    if (!o.out_dir.empty() && !o.CapturesSelected()) return Usage("--out needs --capture-every or --capture-frames");
+    if (!o.input_file.empty()) {
+        std::ifstream in(o.input_file, std::ios::binary);
+        if (!in) return Usage("cannot read the input script " + o.input_file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<ScriptEvent> events;
+        if (!ParseInputScript(text.str(), events, error)) return Usage(o.input_file + ": " + error);
+        session.input = InputInjector(std::move(events));
+    }
+
+    // Drivers. The disk driver records what the device plays.
+    if (!o.audio_out.empty()) {
+        o.audio_out = Absolute(o.audio_out);
+        std::error_code ec;
+        const fs::path parent = fs::path(o.audio_out).parent_path();
+        fs::create_directories(parent, ec);
+        if (!fs::is_directory(parent)) return Usage("cannot create the folder of " + o.audio_out);
+        session.raw_audio_path = o.audio_out + ".raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str(), 1);
+    }
+    if (o.headless) {
+        if (!HasDisplay()) SetIfUnset("SDL_VIDEODRIVER", o.video == VideoChoice::Software ? "dummy" : "offscreen");
+        if (o.audio_out.empty()) SetIfUnset("SDL_AUDIODRIVER", "dummy");
+    }
+
+    session.report = KeepStream(STDOUT_FILENO, stdout);
+    session.errors = KeepStream(STDERR_FILENO, stderr);
+    if (chdir(o.game_folder.c_str()) != 0) return Usage("cannot enter the game folder " + o.game_folder);
+
+    BeginRun();
+    StartWatchdog();
+    // QuolaMain returns only when the game did not start or its window was closed;
+    // an orderly end finishes in the before_exit hook and never comes back here.
+    const int engine_code = QuolaMain();
+    const int code = FinishRun(RunEnd::Returned, engine_code);
+    // The engine was not shut down (a failed start, or a closed window leaves its
+    // threads and devices as they were): end without running static destructors under them.
+    std::fflush(nullptr);
+    _exit(code);
+}

@@ -1,0 +1,93 @@
+// Raw PCM to WAV: a canonical 44-byte RIFF header written field by field in
+// little-endian order, then the sample data copied in blocks.
+#include "runner/wav_out.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kChannels = 2;
+constexpr uint16_t kBits = 16;
+constexpr uint32_t kFrameBytes = kChannels * kBits / 8;
+// The largest data chunk whose RIFF size still fits 32 bits.
+constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36u - (0xFFFFFFFFull - 36u) % kFrameBytes;
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+}  // namespace
+
+bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, int32_t rate, uint64_t& frames_out,
+                     std::string& error) {
+    frames_out = 0;
+    if (rate <= 0) {
+        error = "no sample rate";
+        return false;
+    }
+    FILE* raw = std::fopen(raw_path.c_str(), "rb");
+    if (!raw) {
+        error = "cannot read " + raw_path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fseek(raw, 0, SEEK_END);
+    const long length = std::ftell(raw);
+    std::fseek(raw, 0, SEEK_SET);
+    uint64_t data_bytes = length > 0 ? static_cast<uint64_t>(length) : 0;
+    data_bytes -= data_bytes % kFrameBytes;
+    if (data_bytes > kMaxDataBytes) data_bytes = kMaxDataBytes;
+
+    FILE* wav = std::fopen(wav_path.c_str(), "wb");
+    if (!wav) {
+        error = "cannot write " + wav_path + ": " + std::strerror(errno);
+        std::fclose(raw);
+        return false;
+    }
+    std::vector<uint8_t> header;
+    PutTag(header, "RIFF");
+    Put32(header, static_cast<uint32_t>(36u + data_bytes));
+    PutTag(header, "WAVE");
+    PutTag(header, "fmt ");
+    Put32(header, 16);
+    Put16(header, 1);  // PCM
+    Put16(header, kChannels);
+    Put32(header, static_cast<uint32_t>(rate));
+    Put32(header, static_cast<uint32_t>(rate) * kFrameBytes);
+    Put16(header, static_cast<uint16_t>(kFrameBytes));
+    Put16(header, kBits);
+    PutTag(header, "data");
+    Put32(header, static_cast<uint32_t>(data_bytes));
+    bool ok = std::fwrite(header.data(), 1, header.size(), wav) == header.size();
+
+    std::vector<uint8_t> block(1u << 16);
+    uint64_t left = data_bytes;
+    while (ok && left > 0) {
+        const size_t want = left < block.size() ? static_cast<size_t>(left) : block.size();
+        const size_t got = std::fread(block.data(), 1, want, raw);
+        if (got != want) {
+            ok = false;
+            error = "short read from " + raw_path;
+            break;
+        }
+        if (std::fwrite(block.data(), 1, got, wav) != got) ok = false;
+        left -= got;
+    }
+    std::fclose(raw);
+    if (std::fclose(wav) != 0) ok = false;
+    if (!ok) {
+        if (error.empty()) error = "cannot write " + wav_path;
+        return false;
+    }
+    frames_out = data_bytes / kFrameBytes;
+    return true;
+}

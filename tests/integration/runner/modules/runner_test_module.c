@@ -1,0 +1,119 @@
+/* The game module of quola-run's own tests. Every frame it draws a 64 x 48 pattern
+   that depends on the frame number (pixel x, y of frame n is red 4x, green 5y, blue n
+   mod 256), plays "tone.wav" looped when the folder has one, and writes to
+   "module_out.txt" every event it receives and every key it sees pressed in Frame,
+   tagged with the number of the Frame call it precedes or is in.
+   "module.ini" may hold "quit_at N" (Quit in frame N), "hang_at N" (never return
+   from frame N) and "init_result 0". */
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "quola/quola.h"
+
+#define W 64
+#define H 48
+
+static ProgInterface prog;
+static Bitmap* pattern;
+static int frames;
+static int quit_at;
+static int hang_at;
+static int init_result = 1;
+
+static void Out(const char* format, int a, int b, int c, int d) {
+    FILE* f = fopen("module_out.txt", "a");
+    if (!f) return;
+    fprintf(f, format, a, b, c, d);
+    fputc('\n', f);
+    fclose(f);
+}
+
+static uint8_t Init(void) {
+    FILE* tone;
+    pattern = prog.core->CreateBitmap("pattern", W, H, 0);
+    tone = fopen("tone.wav", "rb");
+    if (tone) {
+        SoundEntry* entry;
+        uint32_t id;
+        fclose(tone);
+        entry = prog.core->RegisterSound("tone.wav");
+        id = prog.core->PlaySound(entry, 1.0f, 0.0f);
+        if (id != 0 && id != 0xFFFFFFFFu) prog.core->SetSoundLoop(id, 1);
+        Out("init: tone %d", id != 0 && id != 0xFFFFFFFFu, 0, 0, 0);
+    }
+    Out("init: %d", init_result, 0, 0, 0);
+    return (uint8_t)init_result;
+}
+
+static void Shutdown(void) { Out("shutdown after %d frames", frames, 0, 0, 0); }
+
+static void Frame(float seconds) {
+    int x, y, k;
+    (void)seconds;
+    ++frames;
+    for (k = 'A'; k <= 'Z'; ++k)
+        if (prog.core->ReadKey(k) & 1) Out("frame %d: polled %d down", frames, k, 0, 0);
+    if (pattern && pattern->pixels) {
+        for (y = 0; y < H; ++y)
+            for (x = 0; x < W; ++x)
+                pattern->pixels[y * W + x] = 0xFF000000u | ((uint32_t)(x * 4 & 0xFF) << 16) |
+                                             ((uint32_t)(y * 5 & 0xFF) << 8) | (uint32_t)(frames & 0xFF);
+        prog.core->UploadBitmap(pattern);
+        prog.core->SetAlpha(1.0f);
+        prog.core->SetBlendMode(1, 0); /* plain copy */
+        prog.core->DrawBitmap(pattern, 0, 0);
+    }
+    if (quit_at > 0 && frames >= quit_at) prog.core->Quit();
+    if (hang_at > 0 && frames >= hang_at) {
+        Out("frame %d: hanging", frames, 0, 0, 0);
+        for (;;) usleep(100000);
+    }
+}
+
+static int32_t Event(ProgEvent e) {
+    const int next = frames + 1; /* the Frame call this event precedes */
+    switch (e.type) {
+    case QUO_EV_KEY_DOWN: Out("frame %d: key_down %d", next, (int)e.param, 0, 0); break;
+    case QUO_EV_KEY_UP: Out("frame %d: key_up %d", next, (int)e.param, 0, 0); break;
+    case QUO_EV_CHAR: Out("frame %d: char %d", next, (int)e.param, 0, 0); break;
+    case QUO_EV_POINTER_MOVE: Out("frame %d: move %d %d", next, e.x, e.y, 0); break;
+    case QUO_EV_BUTTON_DOWN: Out("frame %d: button_down %d at %d %d", next, e.code, e.x, e.y); break;
+    case QUO_EV_BUTTON_UP: Out("frame %d: button_up %d at %d %d", next, e.code, e.x, e.y); break;
+    case QUO_EV_WHEEL: Out("frame %d: wheel %d at %d %d", next, e.code, e.x, e.y); break;
+    default: break;
+    }
+    return 1;
+}
+
+static void ReadSettings(void) {
+    FILE* f = fopen("module.ini", "r");
+    char key[64];
+    int value;
+    if (!f) return;
+    while (fscanf(f, "%63s %d", key, &value) == 2) {
+        if (!strcmp(key, "quit_at")) quit_at = value;
+        else if (!strcmp(key, "init_result")) init_result = value;
+        else if (!strcmp(key, "hang_at")) hang_at = value;
+    }
+    fclose(f);
+}
+
+__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+    memset(&prog, 0, sizeof prog);
+    snprintf(prog.name, sizeof prog.name, "%s", "Quola Runner Test Module");
+    prog.version = 1.0f;
+    prog.params.width = W;
+    prog.params.height = H;
+    prog.params.bpp = 32;
+    prog.params.windowed = 1;
+    prog.params.audio_rate = 44100;
+    prog.params.audio_channels = 16; /* the last 8 channels are stereo: mono sounds need more */
+    prog.params.frame_period_ms = 10;
+    prog.Init = Init;
+    prog.Shutdown = Shutdown;
+    prog.Frame = Frame;
+    prog.Event = Event;
+    ReadSettings();
+    return &prog;
+}

@@ -1,0 +1,20 @@
+// Starting quola-run with arguments for its tests, with its standard output kept.
+#pragma once
+#include <string>
+#include <vector>
+
+struct RunnerResult {
+    int exit_code = -1000;  // -1000 when killed or not started
+    bool timed_out = false;
+    std::string output;     // standard output and standard error, in order
+};
+
+// Runs the quola-run binary in directory cwd with args and extra environment entries.
+RunnerResult RunRunner(const std::string& cwd, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {}, int timeout_ms = 20000);
+
+// Starts it without waiting; returns the process id (or -1).
+int StartRunner(const std::string& cwd, const std::vector<std::string>& args, const std::string& output_file,
+                const std::vector<std::string>& env = {});
+// Waits for a process from StartRunner; kills it after timeout_ms.
+RunnerResult WaitRunner(int pid, const std::string& output_file, int timeout_ms);

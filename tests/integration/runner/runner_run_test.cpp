@@ -1,0 +1,329 @@
+// quola-run driving a known test module: exact pixels of captured frames, the timing
+// of scripted input, golden comparison, the orderly end after --frames, exit codes,
+// and a known tone in the captured sound.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "integration/process.h"
+#include "runner/image.h"
+#include "runner_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kW = 64, kH = 48;
+
+// The test module's picture of frame n.
+Image Pattern(int n) {
+    Image img;
+    img.width = kW;
+    img.height = kH;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            img.pixels.push_back(0xFF000000u | (static_cast<uint32_t>(x * 4 & 0xFF) << 16) |
+                                 (static_cast<uint32_t>(y * 5 & 0xFF) << 8) | static_cast<uint32_t>(n & 0xFF));
+    return img;
+}
+
+struct Game {
+    GameFolder folder;
+    explicit Game(const std::string& module_ini = "") {
+        folder.CopyIn(RUNNER_TEST_MODULE, "prog.dll");
+        folder.Write("quola.ini", "log_to_file 1\n");
+        if (!module_ini.empty()) folder.Write("module.ini", module_ini);
+    }
+    RunnerResult Run(std::vector<std::string> args) {
+        std::vector<std::string> all = {"--headless", "--video", "software"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(folder.path());
+        return RunRunner(folder.path(), all, {"SDL_VIDEODRIVER=dummy"});
+    }
+    std::string Out() const { return folder.Read("module_out.txt"); }
+    std::string Path(const std::string& name) const { return folder.File(name); }
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+TEST(RunnerCapture, FramesHoldTheModulesPixelsExactly) {
+    Game g;
+    RunnerResult r = g.Run({"--frames", "6", "--capture-every", "3", "--capture-frames", "2,5", "--out", g.Path("shots")});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "frames: 4 written to")) << r.output;
+    for (int n : {1, 4}) EXPECT_FALSE(fs::exists(g.Path("shots/frame_00000" + std::to_string(n) + ".png"))) << n;
+    for (int n : {2, 3, 5, 6}) {
+        Image got;
+        std::string error;
+        ASSERT_TRUE(LoadPng(g.Path("shots/frame_00000" + std::to_string(n) + ".png"), got, error)) << n << ": " << error;
+        const Image want = Pattern(n);
+        ASSERT_EQ(got.width, kW);
+        ASSERT_EQ(got.height, kH);
+        for (size_t i = 0; i < want.pixels.size(); ++i)
+            ASSERT_EQ(got.pixels[i], want.pixels[i]) << "frame " << n << " pixel (" << i % kW << ", " << i / kW << ")";
+    }
+}
+
+TEST(RunnerEnd, FramesNEndsInOrderWithTheModulesShutdown) {
+    Game g;
+    RunnerResult r = g.Run({"--frames", "7"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, ": 7 frames in ")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "ended after --frames")) << r.output;
+    EXPECT_EQ(LinesWith(g.Out(), "shutdown"), std::vector<std::string>{"shutdown after 7 frames"}) << g.Out();
+    // The engine went down in order too.
+    EXPECT_TRUE(Contains(g.folder.Read("logs/quo_0001.log"), "-Shutdown Core")) << g.folder.Read("logs/quo_0001.log");
+}
+
+TEST(RunnerEnd, UntilQuitEndsWhenTheModuleQuits) {
+    Game g("quit_at 4\n");
+    RunnerResult r = g.Run({"--until-quit", "--timeout", "15"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, ": 4 frames in ")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "ended by the module's Quit")) << r.output;
+    EXPECT_EQ(LinesWith(g.Out(), "shutdown"), std::vector<std::string>{"shutdown after 4 frames"});
+}
+
+TEST(RunnerEnd, ExitCodesTellTheFailuresApart) {
+    struct Case {
+        const char* what;
+        std::string module_ini;
+        bool remove_module;
+        std::vector<std::string> args;
+        int code;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"missing module", "", true, {"--frames", "3"}, 2, "prog.dll was not loaded"},
+        {"Init false", "init_result 0\n", false, {"--frames", "3"}, 2, "the module's Init returned false"},
+        {"timeout", "", false, {"--timeout", "0.3"}, 3, "ended by --timeout"},
+        {"unknown option", "", false, {"--frame", "3"}, 1, "unknown option --frame"},
+        {"bad frame count", "", false, {"--frames", "0"}, 1, "--frames needs a whole number"},
+        {"no capture target", "", false, {"--capture-every", "2"}, 1, "need --out DIR or --golden DIR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g(c.module_ini);
+        if (c.remove_module) fs::remove(g.Path("prog.dll"));
+        RunnerResult r = g.Run(c.args);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, c.code) << r.output;
+        EXPECT_TRUE(Contains(r.output, c.report)) << r.output;
+    }
+    // A timeout still ends in order: the module's Shutdown ran.
+    Game g;
+    RunnerResult r = g.Run({"--timeout", "0.3"});
+    EXPECT_EQ(LinesWith(g.Out(), "shutdown").size(), 1u) << r.output;
+}
+
+TEST(RunnerEnd, AStuckFrameLoopIsEndedAtOnceAfterTheGrace) {
+    Game g("hang_at 2\n");
+    RunnerResult r = g.Run({"--timeout", "0.2"});
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.exit_code, 3) << r.output;
+    EXPECT_TRUE(Contains(r.output, "timeout after 0.2 s at frame 1: the frame loop did not end")) << r.output;
+    EXPECT_TRUE(LinesWith(g.Out(), "shutdown").empty()) << g.Out();
+}
+
+TEST(RunnerEnd, ClosingTheWindowEndsTheRunWithoutShutdown) {
+    Game g;
+    const std::string out = g.Path("runner_output.txt");
+    const int pid = StartRunner(g.folder.path(), {"--headless", "--video", "software", g.folder.path()}, out,
+                                {"SDL_VIDEODRIVER=dummy"});
+    ASSERT_GT(pid, 0);
+    // Wait for frames; SDL turns the termination signal into the window's close.
+    for (int i = 0; i < 400 && !Contains(g.Out(), "init: 1"); ++i) usleep(10000);
+    usleep(100000);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    RunnerResult r = WaitRunner(pid, out, 20000);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "ended by closing the window (no Shutdown)")) << r.output;
+    EXPECT_TRUE(LinesWith(g.Out(), "shutdown").empty()) << g.Out();
+}
+
+TEST(RunnerInput, ScriptedEventsReachTheModuleBeforeTheirFrame) {
+    Game g;
+    g.folder.Write("keys.txt",
+                   "# frame event arguments\n"
+                   "5 key_down A\n"
+                   "5 char a\n"
+                   "6 key_up A\n"
+                   "1 tap B          # down in frame 1, up in frame 2\n"
+                   "7 move 10 20\n"
+                   "8 click right\n"
+                   "9 wheel -1 3 4\n"
+                   "10 text hi\n"
+                   "11 key_down Alt  # Alt goes alone without an event; X goes as a system key\n"
+                   "11 key_down X\n"
+                   "12 key_up X      # the release of an Alt chord is silent\n"
+                   "12 key_up Alt\n");
+    RunnerResult r = g.Run({"--frames", "12", "--input", g.Path("keys.txt")});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string out = g.Out();
+    const std::vector<std::string> want = {
+        "frame 1: key_down 66", "frame 1: polled 66 down", "frame 2: key_up 66",
+        "frame 5: key_down 65", "frame 5: char 97",        "frame 5: polled 65 down",
+        "frame 6: key_up 65",   "frame 7: move 10 20",     "frame 8: button_down 511 at 10 20",
+        "frame 9: button_up 511 at 10 20", "frame 9: move 3 4", "frame 9: wheel -120 at 3 4",
+        "frame 10: char 104",   "frame 10: char 105",
+        "frame 11: key_down 88", "frame 11: polled 88 down",
+    };
+    EXPECT_EQ(LinesWith(out, "frame "), want) << out;
+}
+
+TEST(RunnerInput, EventsAfterTheLastFrameAreReported) {
+    Game g;
+    g.folder.Write("keys.txt", "2 tap A\n50 tap B\n");
+    RunnerResult r = g.Run({"--frames", "4", "--input", g.Path("keys.txt")});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "input: 2 events were not delivered (the first for frame 50)")) << r.output;
+}
+
+TEST(RunnerGolden, ComparisonFailsOnOneChangedPixelAndHonoursTheTolerance) {
+    struct Case {
+        const char* what;
+        int changed_by;    // blue of pixel (12, 7) in the golden of frame 3
+        int tolerance;
+        bool drop_golden;  // no golden for frame 4
+        int code;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"identical", 0, 0, false, 0, "2 frames compared"},
+        {"one pixel", 40, 0, false, 4, "frame_000003.png: 1 of 3072 pixels differ, max difference 40, first at (12, 7)"},
+        {"within tolerance", 40, 40, false, 0, ": 0 differ"},
+        {"just beyond tolerance", 40, 39, false, 4, "1 differ"},
+        {"missing golden", 0, 0, true, 4, "frame_000004.png: no golden picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g;
+        fs::create_directories(g.Path("golden"));
+        std::string error;
+        Image three = Pattern(3);
+        if (c.changed_by) three.pixels[7 * kW + 12] += static_cast<uint32_t>(c.changed_by);
+        ASSERT_TRUE(SavePng(g.Path("golden/frame_000003.png"), three, error)) << error;
+        ASSERT_TRUE(SavePng(g.Path("golden/frame_000004.png"), Pattern(4), error)) << error;
+        std::vector<std::string> args = {"--frames", "5", "--golden", g.Path("golden"), "--capture-frames", "3,4"};
+        if (c.drop_golden) fs::remove(g.Path("golden/frame_000004.png"));
+        if (c.tolerance) {
+            args.push_back("--tolerance");
+            args.push_back(std::to_string(c.tolerance));
+        }
+        RunnerResult r = g.Run(args);
+        EXPECT_EQ(r.exit_code, c.code) << r.output;
+        EXPECT_TRUE(Contains(r.output, c.report)) << r.output;
+    }
+}
+
+TEST(RunnerGolden, WithoutCaptureOptionsTheGoldenFramesAreCompared) {
+    Game g;
+    fs::create_directories(g.Path("golden"));
+    std::string error;
+    ASSERT_TRUE(SavePng(g.Path("golden/frame_000002.png"), Pattern(2), error)) << error;
+    Image wrong = Pattern(6);
+    wrong.pixels[0] ^= 0x00FF0000u;
+    ASSERT_TRUE(SavePng(g.Path("golden/frame_000006.png"), wrong, error)) << error;
+    RunnerResult r = g.Run({"--frames", "8", "--golden", g.Path("golden")});
+    EXPECT_EQ(r.exit_code, 4) << r.output;
+    EXPECT_TRUE(Contains(r.output, "2 frames compared")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "frame_000006.png: 1 of 3072 pixels differ, max difference 255, first at (0, 0)"))
+        << r.output;
+    // A golden frame the run never reaches is a difference, not a pass.
+    RunnerResult short_run = g.Run({"--frames", "3", "--golden", g.Path("golden")});
+    EXPECT_EQ(short_run.exit_code, 4) << short_run.output;
+    EXPECT_TRUE(Contains(short_run.output, "frame_000006.png: frame not reached")) << short_run.output;
+}
+
+// ---- sound ----
+
+void Put16(std::string& s, uint16_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// One second of a mono 16-bit sine at 44100 Hz.
+std::string ToneWav(double hz, double amplitude) {
+    const uint32_t frames = 44100;
+    std::string s = "RIFF";
+    Put32(s, 36 + frames * 2);
+    s += "WAVEfmt ";
+    Put32(s, 16);
+    Put16(s, 1);
+    Put16(s, 1);
+    Put32(s, 44100);
+    Put32(s, 88200);
+    Put16(s, 2);
+    Put16(s, 16);
+    s += "data";
+    Put32(s, frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        Put16(s, static_cast<uint16_t>(static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * hz * i / 44100.0)))));
+    return s;
+}
+
+uint32_t Get32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+TEST(RunnerAudio, AKnownToneIsCapturedAtItsFrequencyAndLevel) {
+    Game g;
+    g.folder.Write("tone.wav", ToneWav(1000.0, 16000.0));
+    RunnerResult r = g.Run({"--frames", "60", "--audio-out", g.Path("out/sound.wav")});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Contains(g.Out(), "init: tone 1")) << g.Out();
+    EXPECT_FALSE(fs::exists(g.Path("out/sound.wav.raw")));
+    const std::string wav = g.folder.Read("out/sound.wav");
+    ASSERT_GE(wav.size(), 44u);
+    ASSERT_EQ(wav.substr(0, 4), "RIFF");
+    ASSERT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Get32(wav, 24), 44100u);           // rate
+    EXPECT_EQ(Get32(wav, 22) & 0xFFFFu, 2u);     // channels
+    EXPECT_EQ(Get32(wav, 34) & 0xFFFFu, 16u);    // bits
+    ASSERT_EQ(Get32(wav, 40), wav.size() - 44);  // data bytes
+    std::vector<double> left;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        left.push_back(static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8)));
+    // About 0.6 s of output; analyse the stretch where the tone plays.
+    ASSERT_GT(left.size(), 44100u * 3 / 10) << "only " << left.size() << " frames";
+    size_t begin = 0;
+    while (begin < left.size() && std::fabs(left[begin]) < 1000.0) ++begin;
+    begin += 2205;  // 50 ms in
+    const size_t end = begin + 8820;  // 200 ms
+    ASSERT_LE(end, left.size()) << "the tone starts too late or not at all";
+    double sum_sq = 0.0;
+    int crossings = 0;
+    for (size_t i = begin; i < end; ++i) {
+        sum_sq += left[i] * left[i];
+        if (i > begin && (left[i - 1] < 0.0) != (left[i] < 0.0)) ++crossings;
+    }
+    const double rms = std::sqrt(sum_sq / static_cast<double>(end - begin));
+    const double hz = crossings / 2.0 / 0.2;
+    EXPECT_NEAR(hz, 1000.0, 15.0);
+    EXPECT_NEAR(rms, 16000.0 / std::sqrt(2.0), 16000.0 / std::sqrt(2.0) * 0.1);
+}
+
+}  // namespace

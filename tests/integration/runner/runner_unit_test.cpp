@@ -1,0 +1,229 @@
+// The parts of quola-run that need no engine: the command line, input scripts,
+// picture comparison and the WAV written from raw output.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/image.h"
+#include "runner/input_script.h"
+#include "runner/options.h"
+#include "runner/wav_out.h"
+
+namespace {
+
+TEST(RunnerOptions, ValuesAreParsedInBothSpellings) {
+    RunOptions o;
+    std::string error;
+    ASSERT_EQ(ParseRunOptions({"--frames=12", "--capture-frames", "9,1,5,5", "--out", "shots", "--golden=g",
+                               "--tolerance", "3", "--video", "software", "--headless", "--frame-time", "16",
+                               "--timeout", "2.5", "game"},
+                              o, error),
+              ParseOutcome::Run)
+        << error;
+    EXPECT_EQ(o.frames, 12);
+    EXPECT_EQ(o.capture_frames, (std::vector<int64_t>{1, 5, 9}));
+    EXPECT_EQ(o.out_dir, "shots");
+    EXPECT_EQ(o.golden_dir, "g");
+    EXPECT_EQ(o.tolerance, 3);
+    EXPECT_EQ(o.video, VideoChoice::Software);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frame_time_ms, 16u);
+    EXPECT_DOUBLE_EQ(o.timeout_seconds, 2.5);
+    EXPECT_EQ(o.game_folder, "game");
+    EXPECT_TRUE(o.CaptureWanted(5));
+    EXPECT_FALSE(o.CaptureWanted(6));
+    o.capture_every = 4;
+    EXPECT_TRUE(o.CaptureWanted(8));
+    EXPECT_EQ(ParseRunOptions({"--help"}, o, error), ParseOutcome::Help);
+}
+
+TEST(RunnerOptions, BadCommandLinesAreRefusedWithAReason) {
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{}, "no game folder"},
+        {{"a", "b"}, "one game folder only"},
+        {{"--frames", "x", "g"}, "--frames needs a whole number"},
+        {{"--frames", "5", "--until-quit", "g"}, "exclude each other"},
+        {{"--frames", "g"}, "--frames needs a whole number"},
+        {{"g", "--frames"}, "--frames needs a value"},
+        {{"--capture-frames", "1,,2", "--out", "o", "g"}, "--capture-frames needs frame numbers"},
+        {{"--capture-frames", "0", "--out", "o", "g"}, "--capture-frames needs frame numbers"},
+        {{"--capture-every", "3", "g"}, "need --out DIR or --golden DIR"},
+        {{"--tolerance", "256", "--golden", "d", "g"}, "from 0 to 255"},
+        {{"--tolerance", "2", "g"}, "only applies with --golden"},
+        {{"--timeout", "0", "g"}, "--timeout needs a number of seconds above 0"},
+        {{"--frame-time", "1001", "g"}, "from 1 to 1000"},
+        {{"--video", "gl", "g"}, "software or auto"},
+        {{"--headless=1", "g"}, "takes no value"},
+        {{"--bogus", "g"}, "unknown option --bogus"},
+    };
+    for (const auto& c : cases) {
+        RunOptions o;
+        std::string error;
+        EXPECT_EQ(ParseRunOptions(c.args, o, error), ParseOutcome::Error) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "expected '" << c.reason << "', got '" << error << "'";
+    }
+}
+
+TEST(RunnerScript, EventsAreParsedAndSortedByFrame) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("# comment\n"
+                                 "\n"
+                                 "3 key_down escape\n"
+                                 "2 tap F10   # trailing comment\n"
+                                 "2 char #\n"
+                                 "4 char 0x41\n"
+                                 "4 text a b\n"
+                                 "5 button_down middle 7 8\n"
+                                 "5 key_up 0x2E\n"
+                                 "6 wheel 2\n"
+                                 "7 key_down 65\n"
+                                 "7 char \xC3\xA9\n",
+                                 ev, error))
+        << error;
+    struct Want {
+        int64_t frame;
+        ScriptAction action;
+        int32_t code;
+    };
+    const Want want[] = {
+        {2, ScriptAction::KeyDown, 0x79}, {2, ScriptAction::Char, '#'},    {3, ScriptAction::KeyDown, 0x1B},
+        {3, ScriptAction::KeyUp, 0x79},   {4, ScriptAction::Char, 'A'},    {4, ScriptAction::Char, 'a'},
+        {4, ScriptAction::Char, ' '},     {4, ScriptAction::Char, 'b'},    {5, ScriptAction::ButtonDown, kButtonMiddle},
+        {5, ScriptAction::KeyUp, 0x2E},   {6, ScriptAction::Wheel, 2},     {7, ScriptAction::KeyDown, 65},
+        {7, ScriptAction::Char, 0xE9},
+    };
+    ASSERT_EQ(ev.size(), std::size(want));
+    for (size_t i = 0; i < ev.size(); ++i) {
+        EXPECT_EQ(ev[i].frame, want[i].frame) << i;
+        EXPECT_EQ(ev[i].action, want[i].action) << i;
+        EXPECT_EQ(ev[i].code, want[i].code) << i;
+    }
+    EXPECT_TRUE(ev[8].has_point);
+    EXPECT_EQ(ev[8].x, 7);
+    EXPECT_EQ(ev[8].y, 8);
+    EXPECT_FALSE(ev[10].has_point);
+}
+
+TEST(RunnerScript, KeyNamesAndCodes) {
+    const struct {
+        const char* word;
+        int32_t code;
+    } cases[] = {
+        {"a", 0x41}, {"Z", 0x5A}, {"7", 0x37}, {"F1", 0x70}, {"f24", 0x87}, {"Enter", 0x0D}, {"SPACE", 0x20},
+        {"PageDown", 0x22}, {"LaunchMail", 0xB4}, {"65", 65}, {"0x14", 0x14}, {"255", 255},
+        {"0", 0x30}, {"F25", 0}, {"256", 0}, {"00", 0}, {"!", 0}, {"escap", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ScriptKeyCode(c.word), c.code) << c.word;
+}
+
+TEST(RunnerScript, BadLinesNameTheirLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"x key_down A\n", "line 1: the frame number"},
+        {"0 key_down A\n", "line 1: the frame number"},
+        {"\n5\n", "line 2: an event is missing"},
+        {"5 press A\n", "unknown event 'press'"},
+        {"5 key_down Foo\n", "unknown key 'Foo'"},
+        {"5 key_down A B\n", "key_down takes one key"},
+        {"5 char ab\n", "char takes one character"},
+        {"5 text \xE2\x82\xAC\n", "outside Latin-1"},
+        {"5 move 1\n", "move takes X Y"},
+        {"5 button_down up\n", "left, right or middle"},
+        {"5 click left 1\n", "left, right or middle"},
+        {"5 wheel 0\n", "number of notches"},
+        {"5 wheel 300\n", "number of notches"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ScriptEvent> ev;
+        std::string error;
+        EXPECT_FALSE(ParseInputScript(c.text, ev, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << "expected '" << c.message << "', got '" << error << "'";
+    }
+}
+
+Image Solid(int w, int h, uint32_t colour) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), colour);
+    return img;
+}
+
+TEST(RunnerImage, ComparisonCountsChannelsAboveTheToleranceAndIgnoresAlpha) {
+    Image a = Solid(4, 3, 0xFF102030u);
+    Image b = a;
+    EXPECT_FALSE(CompareImages(a, b, 0).Differs());
+    b.pixels[0] = 0x00102030u;  // alpha only
+    EXPECT_FALSE(CompareImages(a, b, 0).Differs());
+    b.pixels[6] = 0xFF102036u;  // (2, 1): blue +6
+    b.pixels[9] = 0xFF0E2030u;  // (1, 2): red -2
+    ImageDiff d = CompareImages(a, b, 0);
+    EXPECT_EQ(d.differing, 2);
+    EXPECT_EQ(d.max_difference, 6);
+    EXPECT_EQ(d.first_x, 2);
+    EXPECT_EQ(d.first_y, 1);
+    EXPECT_EQ(d.got, 0x102030u);
+    EXPECT_EQ(d.want, 0x102036u);
+    d = CompareImages(a, b, 2);
+    EXPECT_EQ(d.differing, 1);
+    EXPECT_EQ(d.max_difference, 6);
+    EXPECT_FALSE(CompareImages(a, b, 6).Differs());
+    EXPECT_TRUE(CompareImages(a, Solid(3, 4, 0xFF102030u), 255).size_differs);
+}
+
+TEST(RunnerImage, PngRoundTripIsExactAndOpaque) {
+    Image img = Solid(5, 2, 0x00000000u);
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = static_cast<uint32_t>(0x12345678u * (i + 1));
+    const std::string path = ::testing::TempDir() + "/runner_roundtrip_" + std::to_string(getpid()) + ".png";
+    std::string error;
+    ASSERT_TRUE(SavePng(path, img, error)) << error;
+    Image back;
+    ASSERT_TRUE(LoadPng(path, back, error)) << error;
+    ASSERT_EQ(back.width, 5);
+    ASSERT_EQ(back.height, 2);
+    for (size_t i = 0; i < img.pixels.size(); ++i) EXPECT_EQ(back.pixels[i], img.pixels[i] | 0xFF000000u) << i;
+    std::remove(path.c_str());
+    EXPECT_FALSE(LoadPng(path, back, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(RunnerWav, RawOutputBecomesACanonicalWav) {
+    const std::string raw = ::testing::TempDir() + "/runner_audio_" + std::to_string(getpid()) + ".raw";
+    const std::string wav = raw + ".wav";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int i = 0; i < 10; ++i) out.put(static_cast<char>(i));  // two whole frames and half of one
+    }
+    uint64_t frames = 0;
+    std::string error;
+    ASSERT_TRUE(WriteWavFromRaw(raw, wav, 22050, frames, error)) << error;
+    EXPECT_EQ(frames, 2u);
+    std::ifstream in(wav, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string w = ss.str();
+    const unsigned char header[44] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                      16,  0,   0,   0,   1,  0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0,
+                                      4,   0,   16,  0,   'd', 'a', 't', 'a', 8, 0, 0, 0};
+    ASSERT_EQ(w.size(), 52u);
+    for (size_t i = 0; i < 44; ++i) EXPECT_EQ(static_cast<unsigned char>(w[i]), header[i]) << "header byte " << i;
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(w[44 + i], static_cast<char>(i));
+    EXPECT_FALSE(WriteWavFromRaw(raw + ".missing", wav, 22050, frames, error));
+    std::remove(raw.c_str());
+    std::remove(wav.c_str());
+}
+
+}  // namespace
