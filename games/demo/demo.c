@@ -4,7 +4,10 @@
    the headless run sets).
 
    Keys: 1 2 3 sound effects, M music on/off, X cross-fade to the other tune,
-   H host a network game, J join one on this machine, arrows move your square. */
+   H host a network game, J join one on this machine, arrows move your square,
+   G switch between software drawing and OpenGL (rotated and scaled sprites, a band,
+   a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL. */
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +43,10 @@ static struct {
     NetHost* peer;    /* hosting: the connected player */
     int32_t x, y;     /* our square, sent to the other instance */
     int32_t other_x, other_y;
+    SolvaneInterface* sv;    /* the 3D library, once OpenGL ran */
+    SolvaneModel* gem;
+    SolvaneTexture* gem_texture;
+    Bitmap* target;          /* an off-screen render target under OpenGL */
 } demo;
 
 static CoreInterface* Core(void) { return prog.core; }
@@ -113,6 +120,76 @@ static void SoundKeys(void) {
     }
 }
 
+/* ---- OpenGL mode ---- */
+
+static void SwitchBackend(void) {
+    prog.params.use_3d = prog.params.use_3d ? 0 : 1;
+    Core()->Log("demo: switching to %s\n", prog.params.use_3d ? "OpenGL" : "software drawing");
+    Core()->ReInitVideo();
+    Core()->Log("demo: now drawing with %s\n", prog.params.gl_active ? "OpenGL" : "software");
+}
+
+static void PrepareOpenGLScene(void) {
+    if (!demo.sv) demo.sv = (SolvaneInterface*)Core()->GetInterface("Solvane", "GetInterface");
+    if (demo.sv && !demo.gem) {
+        demo.gem = demo.sv->LoadModel("models/gem.mdl");
+        demo.gem_texture = demo.sv->LoadTexture("models/gem.png");
+    }
+    if (!demo.target && prog.params.render_targets_available)
+        demo.target = Core()->CreateBitmap("demo_target", 112, 80, QUO_GL_RENDER_TARGET);
+}
+
+static void DrawOpenGLExtras(void) {
+    float t = demo.seconds;
+    float p0[2], p1[2];
+    float c0[4] = {1.0f, 0.5f, 0.1f, 1.0f}, c1[4] = {0.2f, 0.4f, 1.0f, 0.2f};
+    int i;
+    PrepareOpenGLScene();
+
+    /* Rotated and scaled sprites: only OpenGL draws these as such. */
+    Core()->SetBlendPreset(0);
+    Core()->SetAlpha(1.0f);
+    for (i = 0; i < 3; ++i)
+        Core()->DrawBitmapRotatedScaled(demo.ball, 80.0f + (float)i * 70.0f, 420.0f, t * (1.0f + (float)i),
+                                        0.6f + 0.4f * (float)i);
+
+    /* A band between two moving points, coloured from end to end. */
+    p0[0] = 300.0f;
+    p0[1] = 400.0f + 30.0f * sinf(t);
+    p1[0] = 600.0f;
+    p1[1] = 400.0f - 30.0f * sinf(t);
+    Core()->SetBlendPreset(1);
+    Core()->DrawBitmapBeamColors(demo.glow, p0, p1, 24.0f, c0, c1);
+    Core()->SetBlendPreset(0);
+
+    /* A render target: drawn into off screen, then drawn upright like a bitmap. */
+    if (demo.target) {
+        Core()->SetRenderTarget(demo.target, QUO_GL_RENDER_TARGET);
+        Core()->SetColor(0.1f, 0.2f, 0.3f);
+        Core()->FillRect(0, 0, 112, 80);
+        if (demo.spin) Core()->DrawBitmap(demo.spin, 40, 12);
+        if (demo.font) Core()->DrawText(demo.font, 6, 56, "render target");
+        Core()->SetRenderTarget(NULL, QUO_GL_RENDER_TARGET);
+        Core()->DrawBitmap(demo.target, 16, 236);
+    }
+
+    /* The 3D gem, turning between the 2D layers. */
+    if (demo.sv && demo.gem) {
+        float eye[3], at[3] = {0.0f, 0.0f, 0.0f}, pos[3] = {0.0f, 0.0f, 0.0f};
+        eye[0] = 6.0f * cosf(t);
+        eye[1] = 2.0f;
+        eye[2] = 6.0f * sinf(t);
+        Core()->SetColor(1.0f, 1.0f, 1.0f);
+        demo.sv->Begin3D(1);
+        demo.sv->ClearDepth(1.0f);
+        demo.sv->SetViewport(330, 60, 160, 160, 0.8f, 0.5f, 100.0f);
+        demo.sv->SetCamera(eye, at, NULL);
+        demo.sv->SetTexture(NULL, demo.gem_texture);
+        demo.sv->DrawModel(demo.gem, pos);
+        demo.sv->Begin3D(0);
+    }
+}
+
 /* ---- drawing ---- */
 
 static void DrawBackground(void) {
@@ -173,7 +250,7 @@ static void DrawScene(void) {
     /* Lines: a fan in changing colours. */
     for (i = 0; i < 16; ++i) {
         Core()->SetColor((float)i / 16.0f, 0.6f, 1.0f - (float)i / 16.0f);
-        Core()->DrawLine(0, 340, 160, 340 + (i - 8) * 14, 260);
+        Core()->DrawLine(0, 240, 160, 240 + (i - 8) * 12, 260);
     }
 
     /* A paragraph wrapped at 260 pixels, right-aligned on x. */
@@ -182,7 +259,7 @@ static void DrawScene(void) {
         Core()->DrawText(demo.font, prog.params.width - 24, 150,
                          "Text wraps at spaces and at line feeds.\nA colour code runs from a bar to the "
                          "next one: |40FF40| sets the colour for later fills (the closing bar is drawn). "
-                         "Keys: 1 2 3 sounds, M music, X cross-fade, H host, J join, arrows move.");
+                         "Keys: 1 2 3 sounds, M music, X cross-fade, H host, J join, G OpenGL, arrows move.");
     Core()->SetTextLayout(0, 0);
 
     /* Our square and, when connected, the other player's. */
@@ -195,13 +272,15 @@ static void DrawScene(void) {
         Core()->FillRect(demo.other_x, demo.other_y, 24, 24);
     }
     Core()->SetAlpha(1.0f);
+    if (prog.params.gl_active) DrawOpenGLExtras();
     Core()->SetColor(1.0f, 1.0f, 1.0f);
     if (demo.font) {
         const char* status = demo.server ? (demo.peer ? "hosting, a player is here" : "hosting, waiting")
                              : demo.client ? (demo.client->mport != NET_MPORT_UNASSIGNED ? "joined" : "joining")
                                            : "offline (H host, J join)";
-        Core()->DrawText(demo.font, 24, prog.params.height - 24, "network: %s   music: %s", status,
-                         demo.music ? (demo.tune ? "drive" : "calm") : "off");
+        Core()->DrawText(demo.font, 24, prog.params.height - 24, "network: %s   music: %s   drawing: %s (G)",
+                         status, demo.music ? (demo.tune ? "drive" : "calm") : "off",
+                         prog.params.gl_active ? "OpenGL" : "software");
     }
 }
 
@@ -243,6 +322,10 @@ static void Frame(float seconds) {
     if (Core()->ReadKey(VK_DOWN) & 2) demo.y += 4;
     SoundKeys();
     NetworkKeys();
+    if (Pressed('G')) {
+        SwitchBackend();
+        return; /* the frame that switched is not presented */
+    }
     ReceivePositions();
     SendPosition();
     DrawScene();
@@ -268,6 +351,8 @@ __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     prog.params.frame_period_ms = 16;
     prog.params.single_instance = 0; /* two instances may play together over the network */
     prog.params.use_network = 1;
+    prog.params.depth_buffer = 1; /* for the 3D gem under OpenGL */
+    prog.params.use_3d = getenv("QUOLA_DEMO_GL") && atoi(getenv("QUOLA_DEMO_GL")) ? 1 : 0;
     prog.Init = Init;
     prog.Shutdown = Shutdown;
     prog.Frame = Frame;

@@ -1,5 +1,6 @@
 // Draws the demo's pictures by code and saves them as PNG: a soft ball with alpha,
-// an opaque floor tile, a glow for additive blending and an eight-frame spinner.
+// an opaque floor tile, a glow for additive blending, an eight-frame spinner and the
+// texture of the 3D gem.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -84,13 +85,24 @@ bool Spinner(const std::string& dir) {
     return true;
 }
 
+bool Gem(const std::string& dir) {
+    Canvas c(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            bool band = ((x + y) / 8) % 2 == 0;
+            double shade = 0.6 + 0.4 * y / 63.0;
+            c.Set(x, y, Clamp((band ? 60 : 120) * shade), Clamp((band ? 200 : 240) * shade), Clamp(255 * shade), 255);
+        }
+    return c.Save(dir + "/gem.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_images GFX-DIR ANIM-DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_images GFX-DIR ANIM-DIR MODEL-DIR\n");
         return 2;
     }
-    bool ok = Ball(argv[1]) && Tile(argv[1]) && Glow(argv[1]) && Spinner(argv[2]);
+    bool ok = Ball(argv[1]) && Tile(argv[1]) && Glow(argv[1]) && Spinner(argv[2]) && Gem(argv[3]);
     return ok ? 0 : 1;
 }
