@@ -227,8 +227,8 @@ static void DrawScene(void) {
     Core()->SetAlpha(1.0f);
     Core()->SetTextLayout(QUO_TEXT_CENTER, 0);
     if (demo.font)
-        Core()->DrawText(demo.font, prog.params.width / 2, 14, "Quola demo  -  frame %u  -  %.0f fps",
-                         demo.frames, (double)Core()->GetFps());
+        Core()->DrawText(demo.font, prog.params.width / 2, 14, "Quola demo  -  frame %u  -  ` opens the console",
+                         demo.frames);
     Core()->SetTextLayout(0, 0);
 
     DrawBlendRow(48);
@@ -250,7 +250,7 @@ static void DrawScene(void) {
     /* Lines: a fan in changing colours. */
     for (i = 0; i < 16; ++i) {
         Core()->SetColor((float)i / 16.0f, 0.6f, 1.0f - (float)i / 16.0f);
-        Core()->DrawLine(0, 240, 160, 240 + (i - 8) * 12, 260);
+        Core()->DrawLine(0, 240, 214, 240 + (i - 8) * 12, 320);
     }
 
     /* A paragraph wrapped at 260 pixels, right-aligned on x. */
