@@ -25,14 +25,6 @@ int64_t CountedBytes(const Bitmap& b) {
     return static_cast<int64_t>(b.hw_data.tex_width) * b.hw_data.tex_height * 4;
 }
 
-void SendVideoEvent(int32_t after) {
-    if (!HasEventCallback()) return;
-    ProgEvent e{};
-    e.type = QUO_EV_VIDEO_REINIT;
-    e.param = after;
-    SendProgEvent(e);
-}
-
 }  // namespace
 
 void DeleteBitmapTexture(Bitmap* bitmap) {
@@ -89,21 +81,6 @@ void ShutdownOpenGL() {
 
 namespace opengl {
 
-uint8_t ReInitVideo() {
-    SendVideoEvent(0);
-    ShutdownOpenGL();
-    if (host.prog) host.params = host.prog->params;
-    Log("=> GL ReInitVideo %dx%dx%d win:%d gl:%d\n", host.params.width, host.params.height, host.params.bpp,
-        host.params.windowed ? 1 : 0, host.params.use_3d ? 1 : 0);
-    host.video_reinitialised = 1;
-    if (!RestartVideoBackend()) {
-        Log("[ERROR] failed to reinit!\n");
-        host.params.use_3d = 0;
-        if (!RestartVideoBackend()) return 0;
-    }
-    input_state[QUO_IN_LBUTTON] = input_state[QUO_IN_RBUTTON] = input_state[QUO_IN_MBUTTON] = 0;
-    SendVideoEvent(1);
-    return 1;
-}
+uint8_t ReInitVideo() { return ReInitVideoAfter("GL", ShutdownOpenGL); }
 
 }  // namespace opengl

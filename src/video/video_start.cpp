@@ -120,12 +120,12 @@ bool RestartVideoBackend() {
     return ok;
 }
 
-extern "C" uint8_t ReInitVideo(void) {
+uint8_t ReInitVideoAfter(const char* backend_tag, void (*teardown)()) {
     SendVideoEvent(0);
-    TeardownDirectDraw();
+    teardown();
     if (host.prog) host.params = host.prog->params;
-    Log("=> DX5 ReInitVideo %dx%dx%d win:%d gl:%d\n", host.params.width, host.params.height, host.params.bpp,
-        host.params.windowed ? 1 : 0, host.params.use_3d ? 1 : 0);
+    Log("=> %s ReInitVideo %dx%dx%d win:%d gl:%d\n", backend_tag, host.params.width, host.params.height,
+        host.params.bpp, host.params.windowed ? 1 : 0, host.params.use_3d ? 1 : 0);
     host.video_reinitialised = 1;
     if (!RestartVideoBackend()) {
         Log("[ERROR] failed to reinit!\n");
@@ -136,6 +136,8 @@ extern "C" uint8_t ReInitVideo(void) {
     SendVideoEvent(1);
     return 1;
 }
+
+extern "C" uint8_t ReInitVideo(void) { return ReInitVideoAfter("DX5", TeardownDirectDraw); }
 
 void ShutdownVideo() {
     if (host.params.gl_active && opengl_hooks.shutdown) opengl_hooks.shutdown();

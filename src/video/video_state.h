@@ -30,6 +30,9 @@ void ReleaseDirectDraw();
 // Restores the display mode, releases everything, unloads and destroys the window.
 void TeardownDirectDraw();
 bool RestartVideoBackend();
+// ReInitVideo of either back-end: event 15/0, teardown, the module's mode, restart
+// (software when OpenGL fails), event 15/1. backend_tag names it in the log line.
+uint8_t ReInitVideoAfter(const char* backend_tag, void (*teardown)());
 
 // Converts the frame buffer into locked surface memory at the given depth and pitch.
 void ConvertFrame(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* dest, int32_t pitch, int32_t bits);
