@@ -11,8 +11,11 @@
 #include "model3d/solvane_ops.h"
 #include "model3d/solvane_services.h"
 #include "model3d/solvane_state.h"
+#include "video/video_state.h"
 
 namespace {
+
+void RebuildSolvaneTextures();
 
 constexpr float kDefaultFov = 0.39269909f;  // 22.5 degrees
 constexpr float kDefaultNear = 0.1f;
@@ -47,6 +50,7 @@ void Initialise() {
     solvane.name_a_count = 0;
     solvane.name_b_count = 0;
     solvane.initialised = true;
+    opengl_hooks.rebuild_3d_textures = RebuildSolvaneTextures;
     if (SolvaneGlReady()) gl::ShadeModel(GL_SMOOTH);
     solvane_ops::SetViewport(0, 0, host.params.width, host.params.height, kDefaultFov, kDefaultNear, kDefaultFar);
     const float eye[3] = {0.0f, 50.0f, 0.0f};
@@ -70,6 +74,32 @@ void Upload(SolvaneTexture& record, const PictureCodecImage& image) {
     // Uploaded at its own size, power of two or not.
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    image.pixels);
+}
+
+// Decodes the record's file and uploads it into a new texture name.
+void DecodeAndUpload(SolvaneTexture& record) {
+    PictureCodecImage image{};
+    if (!picture_codec || !picture_codec->DecodeFile || !picture_codec->DecodeFile(&image, record.name)) {
+        // Written to standard output, not to the engine log.
+        std::printf("SV WARNING: unable to load texture '%s'\n", record.name);
+        std::fflush(stdout);
+        return;
+    }
+    Log("SV..caching texture '%s' (%dx%d)\n", record.name, image.width, image.height);
+    if (image.pixels && image.width > 0 && image.height > 0) Upload(record, image);
+    ReleaseCodecPixels(image.pixels);
+}
+
+// After OpenGL (re)starts: the texture names of an earlier context are gone, and
+// textures loaded under software drawing were never uploaded; every cached texture is
+// decoded and uploaded again.
+void RebuildSolvaneTextures() {
+    if (!SolvaneGlReady()) return;
+    for (int i = 0; i < solvane.texture_count; ++i) {
+        SolvaneTexture& record = solvane.textures[i];
+        record.texture = 0;  // dropped, not deleted: it belonged to the old context
+        if (record.name) DecodeAndUpload(record);
+    }
 }
 
 // Table A or B: the record of that name, a new one, or the shared record when full.
@@ -113,18 +143,9 @@ SolvaneTexture* LoadTexture(const char* file) {
     SolvaneTexture& record = solvane.textures[solvane.texture_count++];
     record = SolvaneTexture{};
     record.name = SolvaneCopyName(file);
-    // Without the OpenGL back-end there is nothing to upload to: the record stays empty.
-    if (!SolvaneGlReady()) return &record;
-    PictureCodecImage image{};
-    if (!picture_codec || !picture_codec->DecodeFile || !picture_codec->DecodeFile(&image, file)) {
-        // Written to standard output, not to the engine log.
-        std::printf("SV WARNING: unable to load texture '%s'\n", file);
-        std::fflush(stdout);
-        return &record;
-    }
-    Log("SV..caching texture '%s' (%dx%d)\n", file, image.width, image.height);
-    if (image.pixels && image.width > 0 && image.height > 0) Upload(record, image);
-    ReleaseCodecPixels(image.pixels);
+    // Without the OpenGL back-end there is nothing to upload to: the record stays empty
+    // until OpenGL starts (RebuildSolvaneTextures).
+    if (SolvaneGlReady()) DecodeAndUpload(record);
     return &record;
 }
 

@@ -110,6 +110,7 @@ bool RestartVideoBackend() {
             return RestartVideoBackend();
         }
         RebuildHardwareData();
+        if (opengl_hooks.rebuild_3d_textures) opengl_hooks.rebuild_3d_textures();
         ok = true;
     } else {
         InstallSoftwareServices();

@@ -49,6 +49,8 @@ struct OpenGLHooks {
     void (*upload_bitmap)(Bitmap* bitmap) = nullptr;
     // A render target's new framebuffer and texture after a restart; false: not a target.
     bool (*rebuild_render_target)(Bitmap* bitmap) = nullptr;
+    // Set by the 3D library once it is set up: its textures again after a restart.
+    void (*rebuild_3d_textures)() = nullptr;
 };
 extern OpenGLHooks opengl_hooks;
 

@@ -187,6 +187,22 @@ TEST(Model3dScene, TexturedCrateFromQuomodelRenders) {
     ExpectGolden(run.frame, "model3d_crate.png");
 }
 
+TEST(Model3dScene, TexturesAreUploadedAgainAfterAVideoRestart) {
+    // The restart drops the old context; the crate must look the same drawn afterwards.
+    SceneRun run("model crate.mdl\ntexture crate.bmp\neye 3 2.5 4\ntarget 0 0 0\nreinit 1\nframes 3\n");
+    run.folder.CopyIn(CRATE_OBJ, "crate.obj");
+    run.folder.CopyIn(CRATE_MTL, "crate.mtl");
+    WriteQuadrantBmp(run.folder.File("crate.bmp"), 8);
+    const std::string convert = std::string(QUOMODEL_BIN) + " '" + run.folder.File("crate.obj") + "' '" +
+                                run.folder.File("crate.mdl") + "' > /dev/null";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    run.Run();
+    ASSERT_EQ(run.result.exit_code, 0) << run.Log();
+    ASSERT_EQ(run.values["gl_active"], 1) << run.Log();
+    EXPECT_TRUE(run.Logged("=> GL ReInitVideo 160x120x32 win:1 gl:1")) << run.Log();
+    ExpectGolden(run.frame, "model3d_crate.png");
+}
+
 TEST(Model3dScene, WithoutOpenGLTheTableComesAndDrawsNothing) {
     SceneRun run("texture quad.bmp\n", "log_to_file 1\nallow_3d_acceleration 0\n");
     WriteQuadrantBmp(run.folder.File("quad.bmp"), 8);

@@ -24,6 +24,7 @@ static char texture_name[256] = "";
 static float eye[3] = {30, 24, 36};
 static float target[3] = {5, 4, 5};
 static int last_frame = 2;
+static int reinit_at = 0; /* a frame that calls ReInitVideo first, 0 none */
 static int frames;
 
 typedef void (*ReadPixelsFn)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*);
@@ -40,6 +41,7 @@ static void ReadScene(void) {
         else if (!strcmp(key, "eye")) { if (fscanf(f, "%f %f %f", &eye[0], &eye[1], &eye[2]) != 3) break; }
         else if (!strcmp(key, "target")) { if (fscanf(f, "%f %f %f", &target[0], &target[1], &target[2]) != 3) break; }
         else if (!strcmp(key, "frames")) { if (fscanf(f, "%d", &last_frame) != 1) break; }
+        else if (!strcmp(key, "reinit")) { if (fscanf(f, "%d", &reinit_at) != 1) break; }
     }
     fclose(f);
 }
@@ -115,6 +117,7 @@ static void Report(void) {
 static void Frame(float seconds) {
     (void)seconds;
     ++frames;
+    if (frames == reinit_at) prog.core->ReInitVideo();
     /* The draw colour tints the mesh: white shows the texture as it is. */
     prog.core->SetColor(1.0f, 1.0f, 1.0f);
     sv->ClearColor(0.125f, 0.25f, 0.5f, 1.0f);
