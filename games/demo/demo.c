@@ -6,7 +6,8 @@
    Keys: 1 2 3 sound effects, M music on/off, X cross-fade to the other tune,
    H host a network game, J join one on this machine, arrows move your square,
    G switch between software drawing and OpenGL (rotated and scaled sprites, a band,
-   a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL. */
+   a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL.
+   The console (`) takes the commands help, music, swap, host, join, gl, beep, quit. */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -333,8 +334,43 @@ static void Frame(float seconds) {
     if (demo.run_for > 0.0f && demo.seconds >= demo.run_for) Core()->Quit();
 }
 
+/* Console commands: the line typed in the developer console (` opens it). */
+static void ConsoleCommand(const char* line) {
+    while (*line == '`' || *line == ' ') ++line; /* the toggle character may lead the line */
+    if (!strcmp(line, "help")) {
+        Core()->Log("demo commands: help, music, swap, host, join, gl, beep, quit\n");
+    } else if (!strcmp(line, "music") || !strcmp(line, "swap") || !strcmp(line, "beep")) {
+        /* The same as the keys M, X and 1. */
+        if (!strcmp(line, "beep")) Core()->PlaySound(demo.effects[0], 1.0f, 0.0f);
+        else if (!strcmp(line, "music") && !demo.music) {
+            demo.music = Core()->PlaySound(demo.tunes[demo.tune], 0.8f, 0.0f);
+            if (demo.music == 0xFFFFFFFFu) demo.music = 0;
+            if (demo.music) Core()->SetSoundLoop(demo.music, 1);
+        } else if (!strcmp(line, "music")) {
+            Core()->FadeSound(demo.music, 0.0f, 1.0f);
+            demo.music = 0;
+        } else if (demo.music && demo.mixr && demo.tunes[1 - demo.tune]->sample) {
+            demo.tune = 1 - demo.tune;
+            demo.mixr->MIXR_DynSwitchSample(demo.music, demo.tunes[demo.tune]->sample, 0, CROSS_FADE_5S);
+        }
+    } else if (!strcmp(line, "host") && !demo.server && !demo.client) {
+        demo.server = Core()->NET_StartServer(DEMO_PORT, 0);
+        Core()->Log("demo: hosting on port %d: %s\n", DEMO_PORT, demo.server ? "ok" : "failed");
+    } else if (!strcmp(line, "join") && !demo.server && !demo.client) {
+        demo.client = Core()->NET_ConnectServer("127.0.0.1", DEMO_PORT, 1, 0);
+        Core()->Log("demo: joining 127.0.0.1:%d: %s\n", DEMO_PORT, demo.client ? "ok" : "failed");
+    } else if (!strcmp(line, "gl")) {
+        SwitchBackend();
+    } else if (!strcmp(line, "quit")) {
+        Core()->Quit();
+    } else {
+        Core()->Log("demo: unknown command '%s' (try help)\n", line);
+    }
+}
+
 static int32_t Event(ProgEvent e) {
     if (e.type == QUO_EV_KEY_DOWN && e.param == VK_ESCAPE) Core()->Quit();
+    if (e.type == QUO_EV_CONSOLE_COMMAND && e.param) ConsoleCommand((const char*)e.param);
     return 1; /* accept every player who asks to join */
 }
 
