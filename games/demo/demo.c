@@ -7,7 +7,8 @@
    H host a network game, J join one on this machine, arrows move your square,
    G switch between software drawing and OpenGL (rotated and scaled sprites, a band,
    a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL.
-   The console (`) takes the commands help, music, swap, host, join, gl, beep, quit. */
+   The console (`) takes the commands help, music, swap, host, join, gl, beep, feedback,
+   quit. */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -305,6 +306,7 @@ static uint8_t Init(void) {
     demo.mixr = (MixrInterface*)Core()->GetInterface("MIXR", "GetInterface");
     demo.x = 300;
     demo.y = 300;
+    Core()->SelectCursor("FINGER_POINT"); /* the engine's own pointing-finger cursor */
     return 1;
 }
 
@@ -338,7 +340,10 @@ static void Frame(float seconds) {
 static void ConsoleCommand(const char* line) {
     while (*line == '`' || *line == ' ') ++line; /* the toggle character may lead the line */
     if (!strcmp(line, "help")) {
-        Core()->Log("demo commands: help, music, swap, host, join, gl, beep, quit\n");
+        Core()->Log("demo commands: help, music, swap, host, join, gl, beep, feedback, quit\n");
+    } else if (!strcmp(line, "feedback")) {
+        /* The feedback form: modal until closed; the report goes to quola.ini's feedback_server. */
+        Core()->GetInterface("Feedback", "");
     } else if (!strcmp(line, "music") || !strcmp(line, "swap") || !strcmp(line, "beep")) {
         /* The same as the keys M, X and 1. */
         if (!strcmp(line, "beep")) Core()->PlaySound(demo.effects[0], 1.0f, 0.0f);
