@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/cache_area.h"
-#include "gfx/cpu_features.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/cpu.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void SetRate(benchmark::State& state, const Scene& sc) {
 void Ours(benchmark::State& state, Op op, bool simd, int scene) {
     const Scene& sc = kScenes[scene];
     Buffers b(sc);
-    const uint32_t best = QueryCpuFeatures();
+    const uint32_t best = SysCpuFeatures();
     // The alpha test is the span table's entry of a processor without MMX.
     const uint32_t features = (op == kAlphaTest ? 0u : kCpuMmx) | (simd ? (best & ~kCpuMmx) : 0u);
     InitSpanTableWithFeatures(features);
@@ -191,7 +191,7 @@ void PrintRatios(const std::map<std::string, double>& rates) {
                         ratio, t.goal, ratio >= t.goal ? "met" : "MISSED");
         }
     }
-    const uint32_t f = QueryCpuFeatures();
+    const uint32_t f = SysCpuFeatures();
     std::printf("kernels: %s\n", SelectSpanKernels(f & ~kCpuMmx).name);
 }
 

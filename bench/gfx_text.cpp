@@ -1,5 +1,7 @@
 // A 2048-character paragraph of wrapped text with colour codes, drawn in software
-// with a DejaVu Sans 12 px font made by qftmake (goal: under 50 microseconds).
+// with a DejaVu Sans 12 px font made by qftmake (goal: under 50 microseconds). The
+// software services table is installed, so every glyph goes through its DrawBitmapF
+// as in the running host; one variant also formats through the table's DrawText.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx/cpu_features.h"
+#include "core/host.h"
+#include "core/services.h"
 #include "gfx/font.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/cpu.h"
 
 namespace {
 
@@ -38,14 +42,17 @@ void TextParagraph(benchmark::State& state) {
     target.width = 640;
     target.height = 480;
     target.pixels = pixels.data();
+    BuildCoreInterface();  // the software drawing entries included
     InitSpanTableWithFeatures(static_cast<uint32_t>(state.range(0)));
     gfx.render_target = &target;
     SetBlendMode(2, 4);
     SetAlpha(1.0f);
     SetTextLayout(0, 620);
+    const bool formatted = state.range(1) != 0;
     int lines = 0;
     for (auto _ : state) {
-        lines = DrawTextString(&font, 10, 0, text.c_str());
+        lines = formatted ? core_interface.DrawText(&font, 10, 0, "%s", text.c_str())
+                          : DrawTextString(&font, 10, 0, text.c_str());
         benchmark::ClobberMemory();
     }
     state.counters["chars"] = static_cast<double>(text.size());
@@ -57,9 +64,12 @@ void TextParagraph(benchmark::State& state) {
 }  // namespace
 
 void RegisterTextBenchmark() {
-    const uint32_t best = QueryCpuFeatures();
+    const uint32_t best = SysCpuFeatures();
     for (uint32_t f : {best, best & ~kCpuAvx512, best & ~(kCpuAvx512 | kCpuAvx2), uint32_t{kCpuMmx}})
         benchmark::RegisterBenchmark(
             (std::string("text/paragraph_2048/") + SelectSpanKernels(f).name).c_str(), TextParagraph)
-            ->Arg(f)->Unit(benchmark::kMicrosecond);
+            ->Args({static_cast<int64_t>(f), 0})->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(
+        (std::string("text/paragraph_2048_DrawText/") + SelectSpanKernels(best).name).c_str(), TextParagraph)
+        ->Args({static_cast<int64_t>(best), 1})->Unit(benchmark::kMicrosecond);
 }

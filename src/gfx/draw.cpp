@@ -28,8 +28,10 @@ uint8_t TruncByte(float value) {
 }
 
 // Clips a source rectangle placed at (x, y) against the target and runs the span
-// routine. The source rectangle is already inside the bitmap.
-void ClipAndSpan(Bitmap* bitmap, int64_t x, int64_t y, int64_t sx0, int64_t sy0, int64_t sx1, int64_t sy1) {
+// routine. The source rectangle is already inside the bitmap. Inlined into the two
+// draw services, which text drawing calls once per glyph.
+[[gnu::always_inline]] inline void ClipAndSpan(Bitmap* bitmap, int64_t x, int64_t y, int64_t sx0, int64_t sy0,
+                                               int64_t sx1, int64_t sy1) {
     Bitmap* t = Target();
     if (!t) return;
     int64_t tx0 = x, ty0 = y;

@@ -37,10 +37,10 @@ extern const SpanKernels kSse2Kernels;
 extern const SpanKernels kAvx2Kernels;
 extern const SpanKernels kAvx512Kernels;
 
-// The best kernel set for a feature bit set (kCpu* of cpu_features.h).
+// The best kernel set for a feature bit set (kCpu* of sys/cpu.h).
 const SpanKernels& SelectSpanKernels(uint32_t features);
 
-// The scalar rows, also used by the SIMD kernels for the pixels left over at a row's end.
+// The scalar rows: the reference the SIMD kernels are tested against.
 void ScalarCopy(const uint32_t* s, uint32_t* d, int32_t n);
 void ScalarAdd(const uint32_t* s, uint32_t* d, int32_t n);
 void ScalarCopyOpaque(const uint32_t* s, uint32_t* d, int32_t n);

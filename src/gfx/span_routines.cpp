@@ -3,9 +3,9 @@
 // walks the rows of the two clipped rectangles.
 #include "core/host.h"
 #include "core/log.h"
-#include "gfx/cpu_features.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/cpu.h"
 
 GfxState gfx;
 
@@ -15,8 +15,10 @@ namespace {
 uint32_t AlphaByte() { return static_cast<uint32_t>(static_cast<int32_t>(gfx.global_alpha * 255.0f)) & 0xFFu; }
 
 // Runs a rectangle kernel over the two clipped rectangles, with its extra arguments.
+// Inlined: a glyph is a call of a few short rows, where each call level shows.
 template <class Kernel, class... Extra>
-void ForRows(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d, Kernel kernel, Extra... extra) {
+[[gnu::always_inline]] inline void ForRows(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d,
+                                           Kernel kernel, Extra... extra) {
     const uint32_t* sp = src->pixels + static_cast<size_t>(s.y0) * static_cast<size_t>(src->width) + s.x0;
     uint32_t* dp = dst->pixels + static_cast<size_t>(d.y0) * static_cast<size_t>(dst->width) + d.x0;
     kernel(sp, src->width, dp, dst->width, d.x1 - d.x0, d.y1 - d.y0, extra...);
@@ -90,7 +92,7 @@ void InitSpanTableWithFeatures(uint32_t features) {
     gfx.kernels = &SelectSpanKernels(features);
 }
 
-void InitSpanTable() { InitSpanTableWithFeatures(QueryCpuFeatures()); }
+void InitSpanTable() { InitSpanTableWithFeatures(SysCpuFeatures()); }
 
 void ResetGfxState() {
     GfxBackendHooks hooks = gfx.backend;

@@ -1,9 +1,10 @@
 // The portable scalar row kernels: the reference every SIMD kernel is tested
 // against, written byte by byte exactly as the blend arithmetic is stated.
+#include <cstdint>
 #include <cstring>
 
-#include "gfx/cpu_features.h"
 #include "gfx/span.h"
+#include "sys/cpu.h"
 
 namespace {
 
@@ -106,6 +107,16 @@ void FillBlendRect(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t co
 }  // namespace
 
 void ScalarCopyRect(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
+    // Rows that follow each other in both bitmaps (full-width draws) are one block;
+    // it is copied at once unless source and target overlap, where the row order counts.
+    if (ss == n && ds == n && rows > 1) {
+        const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(rows) * 4u;
+        const uintptr_t sa = reinterpret_cast<uintptr_t>(s), da = reinterpret_cast<uintptr_t>(d);
+        if (sa + bytes <= da || da + bytes <= sa) {
+            std::memcpy(d, s, bytes);
+            return;
+        }
+    }
     for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) std::memcpy(d, s, static_cast<size_t>(n) * 4u);
 }
 

@@ -1,167 +1,286 @@
-// The SIMD row kernels written once over a vector traits type T; span_sse2.cpp,
-// span_avx2.cpp and span_avx512.cpp each include it with their own traits and
-// compile flags. Everything here has internal linkage, so the copies built for
-// different instruction sets never mix. The arithmetic is the scalar reference's in
-// 16-bit lanes: (s * f + d * (256 - f)) >> 8 never exceeds 65280, so no lane wraps.
-// The alpha lane gets the weights (0, 256), which leaves the target's alpha as it was.
+// The SIMD row kernels written once over vector traits; span_sse2.cpp, span_avx2.cpp
+// and span_avx512.cpp each include it with their own traits and compile flags.
+// Everything here has internal linkage, so the copies built for different instruction
+// sets never mix. The arithmetic gives the scalar reference's bytes exactly, in 16-bit
+// lanes; the alpha lane always gets the weight 0, which leaves the target's alpha.
+//
+// A traits type U has the operations of span_simd_x86.h, Narrow (the next narrower
+// traits, or void) and the partial steps of a row's last k pixels: with kCountedTail,
+// LoadN<k> and StoreN<k> for a count fixed at compile time; otherwise a mask type
+// PMask, PartialMask(k), LoadPartial(p, m, k) and StorePartial(p, m, k, v). A row's end
+// runs at the narrowest width that holds it, chosen once per call, as is k.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "gfx/span.h"
 
 namespace {
 
-// Weight vector: f in the three colour lanes of every pixel, 0 in the alpha lane.
-template <class T>
-inline typename T::V ColourWeights(uint32_t f) {
-    return T::Set1_64(static_cast<uint64_t>(f) | (static_cast<uint64_t>(f) << 16) | (static_cast<uint64_t>(f) << 32));
+// Weight vector: w in the three colour lanes of every pixel, 0 in the alpha lane.
+template <class U>
+inline typename U::V ColourWeights(uint32_t w) {
+    return U::Set1_64(static_cast<uint64_t>(w) | (static_cast<uint64_t>(w) << 16) | (static_cast<uint64_t>(w) << 32));
 }
 
-template <class T>
-inline typename T::V BlendHalf(typename T::V s16, typename T::V d16, typename T::V fs, typename T::V fd) {
-    return T::Srli16(T::Add16(T::Mullo16(s16, fs), T::Mullo16(d16, fd)));
+// (s * f + d * (256 - f)) >> 8 per colour byte, computed as d + floor((s - d) * f / 256):
+// the high half of ((s - d) << k) * (f << (8 - k)), whose floor is the floor of the
+// quotient, so every byte equals the reference. With SSSE3, k = 6 and (s - d) * 64
+// comes from one multiply-add of the interleaved bytes (s * 64 + d * -64); plain SSE2
+// unpacks, subtracts and shifts, with k = 7. Both factors fit a signed lane either way
+// (|s - d| * 128 <= 32640, 4f <= 1020). The weights fw hold f << (8 - k).
+template <class U>
+inline constexpr int kMixWeightShift = U::kSsse3 ? 2 : 1;
+
+template <class U, bool kHigh>
+inline typename U::V MixHalf(typename U::V s, typename U::V d, typename U::V fw) {
+    using V = typename U::V;
+    const V d16 = kHigh ? U::UnpackHi8(d) : U::UnpackLo8(d);
+    V diff;
+    if constexpr (U::kSsse3) {
+        const V sd = kHigh ? U::InterleaveHi8(s, d) : U::InterleaveLo8(s, d);
+        diff = U::MaddUbs(sd, U::Set1_16(0xC040));  // bytes 64, -64
+    } else {
+        const V s16 = kHigh ? U::UnpackHi8(s) : U::UnpackLo8(s);
+        diff = U::Slli16By7(U::Sub16(s16, d16));
+    }
+    return U::Add16(d16, U::Mulhi16(diff, fw));
 }
 
-// Per-pixel weights (alpha * a) >> 8 from the 16-bit source lanes, colour lanes only.
-template <class T>
-inline typename T::V AlphaWeights(typename T::V s16, typename T::V va, typename T::V colour_mask) {
-    return T::And(T::Srli16(T::Mullo16(T::BroadcastAlpha16(s16), va)), colour_mask);
+// (s * f) >> 8 per lane as the high half of (s << 8) * f, s << 8 being the byte
+// interleaved above a zero byte.
+template <class U, bool kHigh>
+inline typename U::V ScaleHalf(typename U::V s, typename U::V f16) {
+    return U::MulhiU16(kHigh ? U::UnpackHi8Shifted(s) : U::UnpackLo8Shifted(s), f16);
 }
+
+// Each pixel's weight (alpha * a) >> 8, once per vector in the low 16 bits of the
+// pixel's word: the high half of alpha * (a << 8). va8 holds a << 8.
+template <class U>
+inline typename U::V AlphaWeights(typename U::V s, typename U::V va8) {
+    return U::MulhiU16(U::Srli32By24(s), va8);
+}
+
+// The pixel operations: built once per call with their parameters, applied to one
+// vector of source and target pixels.
+template <class U>
+struct AddOp {
+    using V = typename U::V;
+    V operator()(V s, V d) const { return U::AddsU8(s, d); }
+};
+
+template <class U>
+struct CopyOpaqueOp {
+    using V = typename U::V;
+    V operator()(V s, V d) const { return U::SelectAlphaNonZero(s, d); }
+};
+
+template <class U>
+struct CopyOver128Op {
+    using V = typename U::V;
+    V operator()(V s, V d) const { return U::SelectAlphaOver128(s, d); }
+};
+
+template <class U>
+struct BlendConstOp {
+    using V = typename U::V;
+    V fw;
+    explicit BlendConstOp(uint32_t f) : fw(ColourWeights<U>(f << kMixWeightShift<U>)) {}
+    V operator()(V s, V d) const { return U::PackUs16(MixHalf<U, false>(s, d, fw), MixHalf<U, true>(s, d, fw)); }
+};
+
+template <class U>
+struct BlendAlphaOp {
+    using V = typename U::V;
+    V va8;
+    explicit BlendAlphaOp(uint32_t a) : va8(U::Set1_16(a << 8)) {}
+    V operator()(V s, V d) const {
+        const V fw = U::Slli16(AlphaWeights<U>(s, va8), kMixWeightShift<U>);
+        return U::PackUs16(MixHalf<U, false>(s, d, U::WeightsLo(fw)), MixHalf<U, true>(s, d, U::WeightsHi(fw)));
+    }
+};
+
+template <class U>
+struct AddConstOp {
+    using V = typename U::V;
+    V fs;
+    explicit AddConstOp(uint32_t f) : fs(ColourWeights<U>(f)) {}
+    V operator()(V s, V d) const {
+        return U::AddsU8(d, U::PackUs16(ScaleHalf<U, false>(s, fs), ScaleHalf<U, true>(s, fs)));
+    }
+};
+
+template <class U>
+struct AddAlphaOp {
+    using V = typename U::V;
+    V va8;
+    explicit AddAlphaOp(uint32_t a) : va8(U::Set1_16(a << 8)) {}
+    V operator()(V s, V d) const {
+        const V f = AlphaWeights<U>(s, va8);
+        const V lo = ScaleHalf<U, false>(s, U::WeightsLo(f)), hi = ScaleHalf<U, true>(s, U::WeightsHi(f));
+        return U::AddsU8(d, U::PackUs16(lo, hi));
+    }
+};
+
+// The fills: the source is the target itself and is not read.
+template <class U>
+struct FillOp {
+    using V = typename U::V;
+    V c;
+    explicit FillOp(uint32_t color) : c(U::Set1_32(color)) {}
+    V operator()(V, V) const { return c; }
+};
+
+template <class U>
+struct FillBlendOp {
+    using V = typename U::V;
+    V cf, fd;
+    FillBlendOp(uint32_t color, uint32_t f)
+        : cf(U::Mullo16(U::UnpackLo8(U::Set1_32(color)), ColourWeights<U>(f))),
+          fd(U::Sub16(U::Set1_16(256), ColourWeights<U>(f))) {}
+    V operator()(V, V d) const {
+        const V lo = U::Srli16By8(U::Add16(cf, U::Mullo16(U::UnpackLo8(d), fd)));
+        const V hi = U::Srli16By8(U::Add16(cf, U::Mullo16(U::UnpackHi8(d), fd)));
+        return U::PackUs16(lo, hi);
+    }
+};
+
+template <class U>
+struct FillAddOp {
+    using V = typename U::V;
+    V w;
+    explicit FillAddOp(uint32_t word) : w(U::Set1_32(word)) {}
+    V operator()(V, V d) const { return U::AddsU8(d, w); }
+};
+
+// The lanes of a traits type, 0 for none.
+template <class U>
+constexpr int32_t LanesOf() {
+    if constexpr (std::is_void_v<U>)
+        return 0;
+    else
+        return U::kLanes;
+}
+
+// Loads and stores of a row's last K pixels, K fixed at compile time.
+template <class U, int32_t K>
+struct CountedIo {
+    static typename U::V Load(const uint32_t* p) { return U::template LoadN<K>(p); }
+    static void Store(uint32_t* p, typename U::V v) { U::template StoreN<K>(p, v); }
+};
+
+// The same with a mask made once per call.
+template <class U>
+struct MaskedIo {
+    typename U::PMask m;
+    int32_t k;
+    typename U::V Load(const uint32_t* p) const { return U::LoadPartial(p, m, k); }
+    void Store(uint32_t* p, typename U::V v) const { U::StorePartial(p, m, k, v); }
+};
+
+struct NoTail {
+    void operator()(const uint32_t*, uint32_t*) const {}
+};
 
 template <class T>
 struct Rows {
-    using V = typename T::V;
     static constexpr int32_t L = T::kLanes;
 
-    // Runs body(s, d) -> new d over every row of the rectangle, each row's end done by
-    // a masked step or by the scalar tail.
-    // With kSkipClear, steps whose source alphas are all 0 are left out: the per-pixel
-    // weights are then 0 and the target would come out unchanged anyway.
-    template <bool kSkipClear = false, class Body, class Tail>
-    static void Run(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, Body body,
-                    Tail tail) {
-        const int32_t whole = n - n % L;
-        [[maybe_unused]] const auto m = T::TailMask(n - whole);
-        for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
-            for (int32_t i = 0; i < whole; i += L) {
-                const V sv = T::Load(s + i);
-                if (kSkipClear && !T::AnyAlpha(sv)) continue;
-                T::Store(d + i, body(sv, T::Load(d + i)));
+    // One step over a row's last pixels at width U, loaded and stored through Io.
+    template <class U, class Io, template <class> class Op>
+    struct Tail {
+        Io io;
+        Op<U> op;
+        template <class... P>
+        explicit Tail(Io i, P... p) : io(i), op(p...) {}
+        void operator()(const uint32_t* s, uint32_t* d) const { io.Store(d, op(io.Load(s), io.Load(d))); }
+    };
+
+    // Runs Op over every row of the rectangle: whole vectors, then the row's last
+    // pixels at the narrowest width that holds them. The choice is made here, once per
+    // call, so short rows (glyphs) pay no per-row set-up.
+    template <template <class> class Op, class... P>
+    static void Run(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, P... p) {
+        if (n <= 0 || rows <= 0) return;
+        const int32_t left = n & (L - 1);
+        const int32_t whole = n - left;
+        auto walk = [&](const auto& tail) {
+            if (whole == 0) {  // rows shorter than a vector (glyphs): the tail step alone
+                for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) tail(s, d);
+                return;
             }
-            if (whole < n) {
-                if constexpr (T::kMaskedTail) {
-                    const V sv = T::LoadMasked(s + whole, m);
-                    if (kSkipClear && !T::AnyAlpha(sv)) continue;
-                    T::StoreMasked(d + whole, m, body(sv, T::LoadMasked(d + whole, m)));
-                } else {
-                    tail(s + whole, d + whole, n - whole);
-                }
+            const Op<T> op(p...);
+            for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
+                for (int32_t i = 0; i < whole; i += L) T::Store(d + i, op(T::Load(s + i), T::Load(d + i)));
+                tail(s + whole, d + whole);
             }
+        };
+        if (left == 0)
+            walk(NoTail{});
+        else
+            WithTail<T, Op, L - 1>(left, walk, p...);
+    }
+
+    // The tail of left (1..kMax) pixels at width U, or at a narrower one that holds it.
+    template <class U, template <class> class Op, int32_t kMax, class Walker, class... P>
+    static void WithTail(int32_t left, const Walker& walk, P... p) {
+        using N = typename U::Narrow;
+        if constexpr (!std::is_void_v<N>) {
+            if (left <= N::kLanes) return WithTail<N, Op, N::kLanes>(left, walk, p...);
         }
+        if constexpr (U::kCountedTail)
+            CountedTail<U, Op, LanesOf<N>() + 1, kMax>(left, walk, p...);
+        else
+            walk(Tail<U, MaskedIo<U>, Op>(MaskedIo<U>{U::PartialMask(left), left}, p...));
+    }
+
+    // Picks the tail step built for exactly left = K pixels (K .. kMax).
+    template <class U, template <class> class Op, int32_t K, int32_t kMax, class Walker, class... P>
+    static void CountedTail(int32_t left, const Walker& walk, P... p) {
+        if constexpr (K < kMax) {
+            if (left != K) return CountedTail<U, Op, K + 1, kMax>(left, walk, p...);
+        }
+        walk(Tail<U, CountedIo<U, K>, Op>(CountedIo<U, K>{}, p...));
     }
 
     static void Add(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
-        Run(s, ss, d, ds, n, rows, [](V sv, V dv) { return T::AddsU8(sv, dv); }, ScalarAdd);
+        Run<AddOp>(s, ss, d, ds, n, rows);
     }
-
     static void CopyOpaque(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
-        Run(s, ss, d, ds, n, rows, [](V sv, V dv) { return T::SelectAlphaNonZero(sv, dv); }, ScalarCopyOpaque);
+        Run<CopyOpaqueOp>(s, ss, d, ds, n, rows);
     }
-
     static void CopyOver128(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
-        Run(s, ss, d, ds, n, rows, [](V sv, V dv) { return T::SelectAlphaOver128(sv, dv); }, ScalarCopyOver128);
+        Run<CopyOver128Op>(s, ss, d, ds, n, rows);
     }
-
     static void BlendConst(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
-                   uint32_t f) {
-        const V fs = ColourWeights<T>(f);
-        const V fd = T::Sub16(T::Set1_16(256), fs);
-        Run(
-            s, ss, d, ds, n, rows,
-            [&](V sv, V dv) {
-                V lo = BlendHalf<T>(T::UnpackLo8(sv), T::UnpackLo8(dv), fs, fd);
-                V hi = BlendHalf<T>(T::UnpackHi8(sv), T::UnpackHi8(dv), fs, fd);
-                return T::PackUs16(lo, hi);
-            },
-            [f](const uint32_t* ts, uint32_t* td, int32_t tn) { ScalarBlendConst(ts, td, tn, f); });
+                           uint32_t f) {
+        Run<BlendConstOp>(s, ss, d, ds, n, rows, f);
     }
-
     static void BlendAlpha(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
-                   uint32_t a) {
-        const V va = T::Set1_16(static_cast<int16_t>(a));
-        const V mask = ColourWeights<T>(0xFFFF);
-        const V v256 = T::Set1_16(256);
-        Run(
-            s, ss, d, ds, n, rows,
-            [&](V sv, V dv) {
-                V slo = T::UnpackLo8(sv), shi = T::UnpackHi8(sv);
-                V flo = AlphaWeights<T>(slo, va, mask), fhi = AlphaWeights<T>(shi, va, mask);
-                V lo = BlendHalf<T>(slo, T::UnpackLo8(dv), flo, T::Sub16(v256, flo));
-                V hi = BlendHalf<T>(shi, T::UnpackHi8(dv), fhi, T::Sub16(v256, fhi));
-                return T::PackUs16(lo, hi);
-            },
-            [a](const uint32_t* ts, uint32_t* td, int32_t tn) { ScalarBlendAlpha(ts, td, tn, a); });
+                           uint32_t a) {
+        Run<BlendAlphaOp>(s, ss, d, ds, n, rows, a);
     }
-
     static void AddConst(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
-                   uint32_t f) {
-        const V fs = ColourWeights<T>(f);
-        Run(
-            s, ss, d, ds, n, rows,
-            [&](V sv, V dv) {
-                V lo = T::Srli16(T::Mullo16(T::UnpackLo8(sv), fs));
-                V hi = T::Srli16(T::Mullo16(T::UnpackHi8(sv), fs));
-                return T::AddsU8(dv, T::PackUs16(lo, hi));
-            },
-            [f](const uint32_t* ts, uint32_t* td, int32_t tn) { ScalarAddConst(ts, td, tn, f); });
+                         uint32_t f) {
+        Run<AddConstOp>(s, ss, d, ds, n, rows, f);
     }
-
     static void AddAlpha(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows,
-                   uint32_t a) {
-        const V va = T::Set1_16(static_cast<int16_t>(a));
-        const V mask = ColourWeights<T>(0xFFFF);
-        Run(
-            s, ss, d, ds, n, rows,
-            [&](V sv, V dv) {
-                V slo = T::UnpackLo8(sv), shi = T::UnpackHi8(sv);
-                V lo = T::Srli16(T::Mullo16(slo, AlphaWeights<T>(slo, va, mask)));
-                V hi = T::Srli16(T::Mullo16(shi, AlphaWeights<T>(shi, va, mask)));
-                return T::AddsU8(dv, T::PackUs16(lo, hi));
-            },
-            [a](const uint32_t* ts, uint32_t* td, int32_t tn) { ScalarAddAlpha(ts, td, tn, a); });
+                         uint32_t a) {
+        Run<AddAlphaOp>(s, ss, d, ds, n, rows, a);
     }
-
-    // The fills: the source is the target itself, the colour a constant.
     static void Fill(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t color) {
-        const V c = T::Set1_32(color);
-        Run(d, ds, d, ds, n, rows, [&](V, V) { return c; },
-            [color](const uint32_t*, uint32_t* td, int32_t tn) { ScalarFill(td, tn, color); });
+        Run<FillOp>(d, ds, d, ds, n, rows, color);
     }
-
     static void FillBlend(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t color, uint32_t f) {
-        const V c16 = T::UnpackLo8(T::Set1_32(color));
-        const V fs = ColourWeights<T>(f);
-        const V cf = T::Mullo16(c16, fs);
-        const V fd = T::Sub16(T::Set1_16(256), fs);
-        Run(
-            d, ds, d, ds, n, rows,
-            [&](V, V dv) {
-                V lo = T::Srli16(T::Add16(cf, T::Mullo16(T::UnpackLo8(dv), fd)));
-                V hi = T::Srli16(T::Add16(cf, T::Mullo16(T::UnpackHi8(dv), fd)));
-                return T::PackUs16(lo, hi);
-            },
-            [color, f](const uint32_t*, uint32_t* td, int32_t tn) { ScalarFillBlend(td, tn, color, f); });
+        Run<FillBlendOp>(d, ds, d, ds, n, rows, color, f);
     }
-
     static void FillAdd(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t word) {
-        const V w = T::Set1_32(word);
-        Run(d, ds, d, ds, n, rows, [&](V, V dv) { return T::AddsU8(dv, w); },
-            [word](const uint32_t*, uint32_t* td, int32_t tn) { ScalarFillAdd(td, tn, word); });
+        Run<FillAddOp>(d, ds, d, ds, n, rows, word);
     }
 
     static constexpr SpanKernels Table(const char* name) {
-        return {name,       ScalarCopyRect, Add,  CopyOpaque, CopyOver128, BlendConst,
-                BlendAlpha, AddConst,            AddAlpha, Fill,  FillBlend,   FillAdd};
+        return {name,       ScalarCopyRect, Add,      CopyOpaque, CopyOver128, BlendConst,
+                BlendAlpha, AddConst,       AddAlpha, Fill,       FillBlend,   FillAdd};
     }
 };
 

@@ -7,9 +7,9 @@
 #include "core/cache_area.h"
 #include "core/host.h"
 #include "files/files.h"
-#include "gfx/cpu_features.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/cpu.h"
 #include "gfx_test_support.h"
 
 namespace {

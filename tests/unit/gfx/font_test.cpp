@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/cache_area.h"
-#include "gfx/cpu_features.h"
 #include "gfx/font.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/cpu.h"
 #include "gfx_test_support.h"
 
 namespace {

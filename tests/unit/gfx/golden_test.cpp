@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/cache_area.h"
-#include "gfx/cpu_features.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/cpu.h"
 #include "gfx_test_support.h"
 
 namespace {
@@ -70,7 +70,7 @@ protected:
     void SetUp() override { gfxtest::ResetAll(kCpuMmx | kCpuSse2); }
 
     void Check(const std::string& name, const std::function<void(Bitmap*)>& draw) {
-        const uint32_t features[] = {QueryCpuFeatures(), kCpuMmx};  // best SIMD and the scalar reference
+        const uint32_t features[] = {SysCpuFeatures(), kCpuMmx};  // best SIMD and the scalar reference
         std::vector<uint32_t> first;
         for (uint32_t f : features) {
             InitSpanTableWithFeatures(f);

@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "core/cache_area.h"
-#include "gfx/cpu_features.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/cpu.h"
 #include "gfx_test_support.h"
 
 namespace {
@@ -123,7 +123,7 @@ TEST_F(GfxSpan, BlackBoxFillsBlackAndKeepsTheDrawColour) {
 // widths, rows starting at every alignment, two rows with different strides, both
 // alpha flags.
 TEST_F(GfxSpan, SimdKernelsMatchScalarReference) {
-    const uint32_t available = QueryCpuFeatures();
+    const uint32_t available = SysCpuFeatures();
     std::vector<const SpanKernels*> sets = {&kSse2Kernels};
     if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);
     if (available & kCpuAvx512) sets.push_back(&kAvx512Kernels);
@@ -183,9 +183,83 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarReference) {
     }
 }
 
+// Short rows (glyph-sized) of every width up to two AVX-512 vectors and every height up
+// to five, at shifting alignments: each row's end goes through the narrow, masked and
+// counted steps of every kernel set.
+TEST_F(GfxSpan, SimdKernelsMatchScalarOnShortRows) {
+    const uint32_t available = SysCpuFeatures();
+    std::vector<const SpanKernels*> sets = {&kSse2Kernels};
+    if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);
+    if (available & kCpuAvx512) sets.push_back(&kAvx512Kernels);
+    uint32_t seed = 0x2545F491u;
+    auto next = [&]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    constexpr int32_t kSrcStride = 37, kDstStride = 41;
+    std::vector<uint32_t> src(kSrcStride * 5 + 8), dst(kDstStride * 5 + 8);
+    using Call = void (*)(const SpanKernels&, const uint32_t*, uint32_t*, int32_t, int32_t, uint32_t, uint32_t);
+    const Call calls[] = {
+        [](const SpanKernels& k, const uint32_t* s, uint32_t* d, int32_t n, int32_t rows, uint32_t, uint32_t) {
+            k.add(s, kSrcStride, d, kDstStride, n, rows);
+        },
+        [](const SpanKernels& k, const uint32_t* s, uint32_t* d, int32_t n, int32_t rows, uint32_t, uint32_t) {
+            k.copy_opaque(s, kSrcStride, d, kDstStride, n, rows);
+        },
+        [](const SpanKernels& k, const uint32_t* s, uint32_t* d, int32_t n, int32_t rows, uint32_t, uint32_t) {
+            k.copy_over_128(s, kSrcStride, d, kDstStride, n, rows);
+        },
+        [](const SpanKernels& k, const uint32_t* s, uint32_t* d, int32_t n, int32_t rows, uint32_t a, uint32_t) {
+            k.blend_const(s, kSrcStride, d, kDstStride, n, rows, a);
+        },
+        [](const SpanKernels& k, const uint32_t* s, uint32_t* d, int32_t n, int32_t rows, uint32_t a, uint32_t) {
+            k.blend_alpha(s, kSrcStride, d, kDstStride, n, rows, a);
+        },
+        [](const SpanKernels& k, const uint32_t* s, uint32_t* d, int32_t n, int32_t rows, uint32_t a, uint32_t) {
+            k.add_const(s, kSrcStride, d, kDstStride, n, rows, a);
+        },
+        [](const SpanKernels& k, const uint32_t* s, uint32_t* d, int32_t n, int32_t rows, uint32_t a, uint32_t) {
+            k.add_alpha(s, kSrcStride, d, kDstStride, n, rows, a);
+        },
+        [](const SpanKernels& k, const uint32_t*, uint32_t* d, int32_t n, int32_t rows, uint32_t, uint32_t c) {
+            k.fill(d, kDstStride, n, rows, c);
+        },
+        [](const SpanKernels& k, const uint32_t*, uint32_t* d, int32_t n, int32_t rows, uint32_t a, uint32_t c) {
+            k.fill_blend(d, kDstStride, n, rows, c, a);
+        },
+        [](const SpanKernels& k, const uint32_t*, uint32_t* d, int32_t n, int32_t rows, uint32_t, uint32_t c) {
+            k.fill_add(d, kDstStride, n, rows, c);
+        },
+    };
+    for (const SpanKernels* k : sets) {
+        SCOPED_TRACE(k->name);
+        long differences = 0;
+        for (int32_t n = 1; n <= 33; ++n) {
+            for (int32_t rows = 1; rows <= 5; ++rows) {
+                const int32_t offset = (n * 5 + rows) % 8;
+                for (const Call call : calls) {
+                    for (auto& p : src) {
+                        p = next();
+                        if (next() % 3 == 0) p = (p & 0x00FFFFFFu) | ((next() & 1) ? 0xFF000000u : 0u);
+                    }
+                    for (auto& p : dst) p = next();
+                    const uint32_t a = (n % 4 == 0) ? 255u : (next() & 0xFFu), color = next();
+                    std::vector<uint32_t> ref = dst, out = dst;
+                    call(kScalarKernels, src.data() + offset, ref.data() + offset, n, rows, a, color);
+                    call(*k, src.data() + offset, out.data() + offset, n, rows, a, color);
+                    for (size_t i = 0; i < out.size(); ++i) differences += out[i] != ref[i];
+                }
+            }
+        }
+        EXPECT_EQ(0, differences);
+    }
+}
+
 // Whole draws through every routine with SIMD and scalar kernels give the same target.
 TEST_F(GfxSpan, SimdDrawsMatchScalarDraws) {
-    const uint32_t best = QueryCpuFeatures();
+    const uint32_t best = SysCpuFeatures();
     uint32_t seed = 12345;
     auto next = [&]() { return seed = seed * 1664525u + 1013904223u; };
     Bitmap* src = MakeBitmap("src", 37, 23, 0);
