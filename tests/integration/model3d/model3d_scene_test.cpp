@@ -4,6 +4,8 @@
 // still gets the table. Frames are compared with golden images with a tolerance.
 #include <gtest/gtest.h>
 
+#include "support/golden_image.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -99,40 +101,19 @@ struct SceneRun {
 // writes the golden image instead.
 void ExpectGolden(const Frame& frame, const std::string& name, int tolerance = 24, double stray = 0.01) {
     ASSERT_GT(frame.width, 0);
-    const std::string path = std::string(QUOLA_GOLDEN_DIR) + "/" + name;
-    SDL_Surface* actual = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(frame.rgba.data()), frame.width,
-                                                             frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_ABGR8888);
-    ASSERT_NE(actual, nullptr);
-    const char* regen = std::getenv("QUOLA_REGENERATE_GOLDEN");
-    if (regen && std::string(regen) == "1") {
-        IMG_SavePNG(actual, path.c_str());
-        SDL_FreeSurface(actual);
-        return;
+    std::vector<uint32_t> argb(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+    for (size_t i = 0; i < argb.size(); ++i) {
+        const uint8_t* p = &frame.rgba[i * 4];
+        argb[i] = 0xFF000000u | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    ASSERT_NE(loaded, nullptr) << "missing golden image " << path << " (QUOLA_REGENERATE_GOLDEN=1 makes it)";
-    SDL_Surface* golden = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    ASSERT_EQ(golden->w, frame.width);
-    ASSERT_EQ(golden->h, frame.height);
-    int off = 0;
-    std::string first;
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const uint8_t* g = static_cast<const uint8_t*>(golden->pixels) + y * golden->pitch + x * 4;
-            const Rgba want{g[0], g[1], g[2]};
-            if (!Near(frame.At(x, y), want, tolerance)) {
-                if (off++ == 0)
-                    first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ") expected " + Text(want) +
-                            ", got " + Text(frame.At(x, y));
-            }
-        }
-    const int allowed = static_cast<int>(stray * frame.width * frame.height);
-    if (off > allowed) IMG_SavePNG(actual, ("actual_" + name).c_str());
-    EXPECT_LE(off, allowed) << off << " pixels differ from " << path << ", first " << first << "; the frame is in actual_"
-                            << name;
-    SDL_FreeSurface(golden);
-    SDL_FreeSurface(actual);
+    GoldenOptions options;
+    options.tolerance = tolerance;
+    options.colour_only = true;
+    options.stray = stray;
+    const std::string path = std::string(QUOLA_GOLDEN_DIR) + "/" + name;
+    const std::string difference = CompareWithGolden(path, argb.data(), frame.width, frame.height, options);
+    if (!difference.empty()) WritePngPixels("actual_" + name, argb.data(), frame.width, frame.height);
+    EXPECT_EQ("", difference) << "the frame is in actual_" << name;
 }
 
 int CountNear(const Frame& f, Rgba c, int tolerance) {

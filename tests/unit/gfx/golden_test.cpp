@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "support/golden_image.h"
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -88,31 +90,7 @@ protected:
                 ASSERT_EQ(first, px) << "SIMD and scalar scenes differ";
         }
         const std::string path = std::string(QUOLA_GOLDEN_DIR) + "/gfx_" + name + ".png";
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(first.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
-        const char* regen = std::getenv("QUOLA_REGENERATE_GOLDEN");
-        if (regen && std::string(regen) == "1") {
-            ASSERT_EQ(0, IMG_SavePNG(s, path.c_str())) << IMG_GetError();
-            SDL_FreeSurface(s);
-            return;
-        }
-        SDL_FreeSurface(s);
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        ASSERT_NE(nullptr, loaded) << "missing golden image " << path << " (QUOLA_REGENERATE_GOLDEN=1 makes it)";
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        ASSERT_EQ(kW, conv->w);
-        ASSERT_EQ(kH, conv->h);
-        int differences = 0, first_diff = -1;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const uint32_t g = static_cast<const uint32_t*>(conv->pixels)[y * (conv->pitch / 4) + x];
-                if (g != first[y * kW + x]) {
-                    if (first_diff < 0) first_diff = y * kW + x;
-                    ++differences;
-                }
-            }
-        SDL_FreeSurface(conv);
-        EXPECT_EQ(0, differences) << name << ": first difference at pixel " << first_diff;
+        EXPECT_EQ("", CompareWithGolden(path, first.data(), kW, kH)) << name;
     }
 };
 

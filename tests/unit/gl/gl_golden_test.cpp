@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "support/golden_image.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -74,31 +76,6 @@ Font* BlockFont() {
     return f;
 }
 
-bool ReadPng(const std::string& path, gltest::Frame& frame) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return false;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s) return false;
-    frame.width = s->w;
-    frame.height = s->h;
-    frame.pixels.resize(static_cast<size_t>(s->w) * s->h);
-    for (int y = 0; y < s->h; ++y)
-        std::memcpy(&frame.pixels[static_cast<size_t>(y) * s->w], static_cast<uint8_t*>(s->pixels) + y * s->pitch,
-                    static_cast<size_t>(s->w) * 4u);
-    SDL_FreeSurface(s);
-    return true;
-}
-
-bool WritePng(const std::string& path, const gltest::Frame& frame) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.pixels.data()), frame.width,
-                                                        frame.height, 32, frame.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return false;
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
-}
-
 void DrawEveryKind(Font* font) {
     CoreInterface& t = core_interface;
     t.SetAlpha(1.0f);
@@ -151,23 +128,11 @@ TEST_F(GlGoldenTest, SceneOfEveryDrawKind) {
     DrawEveryKind(font);
     const gltest::Frame frame = gltest::ReadFrame(kW, kH);
     const std::string path = std::string(QUOLA_GOLDEN_DIR) + "/gl_scene.png";
-    if (std::getenv("QUOLA_REGENERATE_GOLDEN")) {
-        ASSERT_TRUE(WritePng(path, frame));
-        GTEST_SKIP() << "golden image rewritten: " << path;
-    }
-    gltest::Frame golden;
-    ASSERT_TRUE(ReadPng(path, golden)) << "missing golden image " << path;
-    ASSERT_EQ(golden.width, kW);
-    ASSERT_EQ(golden.height, kH);
-    int differing = 0;
-    std::string first;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            // Colours only: the alpha channel of the window depends on the blend of each draw.
-            const std::string d = gltest::ComparePixel(golden.At(x, y) | 0xFF000000u, frame.At(x, y) | 0xFF000000u, 1);
-            if (!d.empty() && differing++ == 0) first = "at " + std::to_string(x) + "," + std::to_string(y) + ": " + d;
-        }
-    EXPECT_EQ(differing, 0) << first;
+    // Colours only: the alpha channel of the window depends on the blend of each draw.
+    GoldenOptions options;
+    options.tolerance = 1;
+    options.colour_only = true;
+    EXPECT_EQ("", CompareWithGolden(path, frame.pixels.data(), frame.width, frame.height, options));
 }
 
 // Opaque fills and plain copies within the screen and clipped at its edges.

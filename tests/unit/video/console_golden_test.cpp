@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "support/golden_image.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,31 +103,7 @@ protected:
         std::vector<uint32_t> argb(shown.size());
         for (size_t i = 0; i < shown.size(); ++i) argb[i] = shown[i] | 0xFF000000u;
         const std::string path = std::string(QUOLA_GOLDEN_DIR) + "/console_" + name + ".png";
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
-        const char* regen = std::getenv("QUOLA_REGENERATE_GOLDEN");
-        if (regen && std::string(regen) == "1") {
-            ASSERT_EQ(0, IMG_SavePNG(s, path.c_str())) << IMG_GetError();
-            SDL_FreeSurface(s);
-            return;
-        }
-        SDL_FreeSurface(s);
-        SDL_Surface* loaded = IMG_Load(path.c_str());
-        ASSERT_NE(nullptr, loaded) << "missing golden image " << path << " (QUOLA_REGENERATE_GOLDEN=1 makes it)";
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        ASSERT_EQ(conv->w, kW);
-        ASSERT_EQ(conv->h, kH);
-        int differences = 0;
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                const uint32_t want = static_cast<const uint32_t*>(conv->pixels)[y * (conv->pitch / 4) + x];
-                const uint32_t got = argb[static_cast<size_t>(y * kW + x)];
-                if (want != got && differences++ < 3)
-                    ADD_FAILURE() << name << ": pixel (" << x << ", " << y << ") expected 0x" << std::hex << want
-                                  << ", got 0x" << got;
-            }
-        SDL_FreeSurface(conv);
-        EXPECT_EQ(differences, 0) << name << ": pixels that differ";
+        EXPECT_EQ("", CompareWithGolden(path, argb.data(), kW, kH)) << name;
     }
 
     DisplayDouble device_;
