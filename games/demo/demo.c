@@ -5,6 +5,7 @@
 
    Keys: 1 2 3 sound effects, M music on/off, X cross-fade to the other tune,
    H host a network game, J join one on this machine, arrows move your square,
+   each mouse of several moves its own marker (where /dev/input can be read),
    G switch between software drawing and OpenGL (rotated and scaled sprites, a band,
    a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL.
    The console (`) takes the commands help, music, swap, host, join, gl, beep, feedback,
@@ -264,6 +265,17 @@ static void DrawScene(void) {
                          "Keys: 1 2 3 sounds, M music, X cross-fade, H host, J join, G OpenGL, arrows move.");
     Core()->SetTextLayout(0, 0);
 
+    /* Several mice: each raw mouse that has moved gets its own marker. */
+    for (i = 0; i < 10; ++i) {
+        const int32_t base = QUO_IN_RAW_MOUSE + 20 * i;
+        const float mx = Core()->GetInputValue(base), my = Core()->GetInputValue(base + 1);
+        if (Core()->ReadKey(base + 14) == 0) continue; /* this mouse never reported */
+        Core()->SetColor(1.0f - 0.1f * (float)i, 0.3f + 0.07f * (float)i, 0.9f);
+        Core()->FillRect((int32_t)mx - 4, (int32_t)my - 1, 9, 3);
+        Core()->FillRect((int32_t)mx - 1, (int32_t)my - 4, 3, 9);
+        if (demo.font) Core()->DrawText(demo.font, (int32_t)mx + 6, (int32_t)my - 6, "mouse %d", (int)i + 1);
+    }
+
     /* Our square and, when connected, the other player's. */
     Core()->SetBlendPreset(0);
     Core()->SetAlpha(0.8f);
@@ -393,6 +405,7 @@ __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     prog.params.single_instance = 0; /* two instances may play together over the network */
     prog.params.use_network = 1;
     prog.params.depth_buffer = 1; /* for the 3D gem under OpenGL */
+    prog.params.raw_mouse = 1;    /* every mouse its own marker, where the mice can be read */
     prog.params.use_3d = getenv("QUOLA_DEMO_GL") && atoi(getenv("QUOLA_DEMO_GL")) ? 1 : 0;
     prog.Init = Init;
     prog.Shutdown = Shutdown;
