@@ -157,6 +157,8 @@ TEST_F(FeedbackFormTest, NoReplyWithinTheWaitFails) {
     EXPECT_EQ(boxes, (std::vector<std::string>{kFailure}));
     EXPECT_GE(clock.slept_ms - slept_before, 1000u * 50u);
     for (const std::string& l : Lines()) EXPECT_NE(l.rfind("Recv:", 0), 0u) << l;
+    // The fake clock lets the wait end before the stand-in server has taken the report.
+    server_thread.join();
     EXPECT_EQ(reports.load(), 1);
 }
 
