@@ -22,7 +22,7 @@
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
-#define DEMO_PORT 47000
+#define DEMO_PORT 47000 /* QUOLA_DEMO_PORT chooses another */
 #define CROSS_FADE_5S 0x20u
 
 static ProgInterface prog;
@@ -90,37 +90,65 @@ static void ReceivePositions(void) {
     }
 }
 
+static uint32_t DemoPort(void) {
+    const char* port = getenv("QUOLA_DEMO_PORT");
+    return port && atoi(port) > 0 ? (uint32_t)atoi(port) : DEMO_PORT;
+}
+
+static void Host(void) {
+    if (demo.server || demo.client) return;
+    demo.server = Core()->NET_StartServer(DemoPort(), 0);
+    Core()->Log("demo: hosting on port %u: %s\n", DemoPort(), demo.server ? "ok" : "failed");
+}
+
+static void Join(void) {
+    if (demo.server || demo.client) return;
+    demo.client = Core()->NET_ConnectServer("127.0.0.1", DemoPort(), 1, 0);
+    Core()->Log("demo: joining 127.0.0.1:%u: %s\n", DemoPort(), demo.client ? "ok" : "failed");
+}
+
 static void NetworkKeys(void) {
-    if (Pressed('H') && !demo.server && !demo.client) {
-        demo.server = Core()->NET_StartServer(DEMO_PORT, 0);
-        Core()->Log("demo: hosting on port %d: %s\n", DEMO_PORT, demo.server ? "ok" : "failed");
-    }
-    if (Pressed('J') && !demo.server && !demo.client) {
-        demo.client = Core()->NET_ConnectServer("127.0.0.1", DEMO_PORT, 1, 0);
-        Core()->Log("demo: joining 127.0.0.1:%d: %s\n", DEMO_PORT, demo.client ? "ok" : "failed");
+    if (Pressed('H')) Host();
+    if (Pressed('J')) Join();
+    /* The intro is one datagram: while the host has not answered (it may not have been
+       listening yet), a two-byte packet of type 0 goes out as the intro again. */
+    if (demo.client && demo.client->mport == NET_MPORT_UNASSIGNED && demo.frames % 30 == 0) {
+        uint8_t intro[2] = {1, 0};
+        NetPacket packet;
+        packet.peer = demo.client;
+        packet.type = 0;
+        packet.size = 2;
+        packet.data = intro;
+        Core()->SendPacket(demo.client, &packet, 0);
     }
 }
 
 /* ---- sound ---- */
 
+static void ToggleMusic(void) {
+    if (demo.music) {
+        Core()->FadeSound(demo.music, 0.0f, 1.0f);
+        demo.music = 0;
+        return;
+    }
+    demo.music = Core()->PlaySound(demo.tunes[demo.tune], 0.8f, 0.0f);
+    if (demo.music == 0xFFFFFFFFu) demo.music = 0; /* no sound device */
+    if (demo.music) Core()->SetSoundLoop(demo.music, 1);
+}
+
+/* A 5-second cross-fade from the playing tune to the other one. */
+static void SwapMusic(void) {
+    if (!demo.music || !demo.mixr || !demo.tunes[1 - demo.tune]->sample) return;
+    demo.tune = 1 - demo.tune;
+    demo.mixr->MIXR_DynSwitchSample(demo.music, demo.tunes[demo.tune]->sample, 0, CROSS_FADE_5S);
+}
+
 static void SoundKeys(void) {
     int i;
     for (i = 0; i < 3; ++i)
         if (Pressed('1' + i)) Core()->PlaySound(demo.effects[i], 1.0f, (float)(i - 1) * 0.8f);
-    if (Pressed('M')) {
-        if (demo.music) {
-            Core()->FadeSound(demo.music, 0.0f, 1.0f);
-            demo.music = 0;
-        } else {
-            demo.music = Core()->PlaySound(demo.tunes[demo.tune], 0.8f, 0.0f);
-            if (demo.music != 0xFFFFFFFFu && demo.music) Core()->SetSoundLoop(demo.music, 1);
-            else demo.music = 0;
-        }
-    }
-    if (Pressed('X') && demo.music && demo.mixr && demo.tunes[1 - demo.tune]->sample) {
-        demo.tune = 1 - demo.tune;
-        demo.mixr->MIXR_DynSwitchSample(demo.music, demo.tunes[demo.tune]->sample, 0, CROSS_FADE_5S);
-    }
+    if (Pressed('M')) ToggleMusic();
+    if (Pressed('X')) SwapMusic();
 }
 
 /* ---- OpenGL mode ---- */
@@ -356,26 +384,16 @@ static void ConsoleCommand(const char* line) {
     } else if (!strcmp(line, "feedback")) {
         /* The feedback form: modal until closed; the report goes to quola.ini's feedback_server. */
         Core()->GetInterface("Feedback", "");
-    } else if (!strcmp(line, "music") || !strcmp(line, "swap") || !strcmp(line, "beep")) {
-        /* The same as the keys M, X and 1. */
-        if (!strcmp(line, "beep")) Core()->PlaySound(demo.effects[0], 1.0f, 0.0f);
-        else if (!strcmp(line, "music") && !demo.music) {
-            demo.music = Core()->PlaySound(demo.tunes[demo.tune], 0.8f, 0.0f);
-            if (demo.music == 0xFFFFFFFFu) demo.music = 0;
-            if (demo.music) Core()->SetSoundLoop(demo.music, 1);
-        } else if (!strcmp(line, "music")) {
-            Core()->FadeSound(demo.music, 0.0f, 1.0f);
-            demo.music = 0;
-        } else if (demo.music && demo.mixr && demo.tunes[1 - demo.tune]->sample) {
-            demo.tune = 1 - demo.tune;
-            demo.mixr->MIXR_DynSwitchSample(demo.music, demo.tunes[demo.tune]->sample, 0, CROSS_FADE_5S);
-        }
-    } else if (!strcmp(line, "host") && !demo.server && !demo.client) {
-        demo.server = Core()->NET_StartServer(DEMO_PORT, 0);
-        Core()->Log("demo: hosting on port %d: %s\n", DEMO_PORT, demo.server ? "ok" : "failed");
-    } else if (!strcmp(line, "join") && !demo.server && !demo.client) {
-        demo.client = Core()->NET_ConnectServer("127.0.0.1", DEMO_PORT, 1, 0);
-        Core()->Log("demo: joining 127.0.0.1:%d: %s\n", DEMO_PORT, demo.client ? "ok" : "failed");
+    } else if (!strcmp(line, "music")) {
+        ToggleMusic();
+    } else if (!strcmp(line, "swap")) {
+        SwapMusic();
+    } else if (!strcmp(line, "beep")) {
+        Core()->PlaySound(demo.effects[0], 1.0f, 0.0f);
+    } else if (!strcmp(line, "host")) {
+        Host();
+    } else if (!strcmp(line, "join")) {
+        Join();
     } else if (!strcmp(line, "gl")) {
         SwitchBackend();
     } else if (!strcmp(line, "quit")) {

@@ -33,14 +33,18 @@ golden)
 network)
   copy_demo "$work/host"
   copy_demo "$work/guest"
+  # A port of this run's own, so parallel runs on one machine do not meet.
+  port=$(( 20000 + $$ % 30000 ))
+  export QUOLA_DEMO_PORT=$port
   printf '5 tap H\n' > "$work/host.txt"
-  printf '30 tap J\n' > "$work/guest.txt"
-  "$runner" --headless --video software --frames 200 --input "$work/host.txt" "$work/host" > "$work/host.out" &
+  # The guest joins a second after it started, when the host has long been listening.
+  printf '60 tap J\n' > "$work/guest.txt"
+  "$runner" --headless --video software --frames 300 --input "$work/host.txt" "$work/host" > "$work/host.out" &
   host_pid=$!
   "$runner" --headless --video software --frames 150 --input "$work/guest.txt" "$work/guest" > "$work/guest.out"
   wait "$host_pid"
-  grep -q "demo: hosting on port 47000: ok" "$work"/host/logs/quo_*.log
-  grep -q "demo: joining 127.0.0.1:47000: ok" "$work"/guest/logs/quo_*.log
+  grep -q "demo: hosting on port $port: ok" "$work"/host/logs/quo_*.log
+  grep -q "demo: joining 127.0.0.1:$port: ok" "$work"/guest/logs/quo_*.log
   grep -q "demo: a player joined" "$work"/host/logs/quo_*.log || { echo "the guest never joined"; cat "$work"/host/logs/quo_*.log; exit 1; }
   ;;
 *)
