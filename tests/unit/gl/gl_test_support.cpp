@@ -1,5 +1,6 @@
 // The OpenGL tests' shared fixtures.
 #include "gl_test_support.h"
+#include "support/log_since.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,28 +75,9 @@ void StopVideo() {
     if (host.prog) host.prog->params.gl_active = 0;
 }
 
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int i = ring_start; i != ConsoleCurrentLine(); i = (i + 1) % kConsoleLines) lines.emplace_back(ConsoleRingLine(i));
-    return lines;
-}
-
-bool Logged(const std::string& line) {
-    for (const std::string& l : LogLines())
-        if (l == line) return true;
-    return false;
-}
-
-bool LoggedInOrder(const std::vector<std::string>& wanted) {
-    const std::vector<std::string> lines = LogLines();
-    size_t at = 0;
-    for (const std::string& w : wanted) {
-        while (at < lines.size() && lines[at] != w) ++at;
-        if (at == lines.size()) return false;
-        ++at;
-    }
-    return true;
-}
+std::vector<std::string> LogLines() { return LogSince(ring_start).Lines(); }
+bool Logged(const std::string& line) { return LogSince(ring_start).Has(line); }
+bool LoggedInOrder(const std::vector<std::string>& wanted) { return LogSince(ring_start).InOrder(wanted); }
 
 Frame ReadFrame(int32_t width, int32_t height) {
     Frame f;

@@ -1,6 +1,7 @@
 // Shared fixture of the input tests: a module record that records its events, fresh
 // host state and input tables, and the log lines written since the reset.
 #pragma once
+#include "support/log_since.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,8 +50,8 @@ inline void ResetAll(int32_t width = 640, int32_t height = 480) {
 
 // Completed log lines since the reset, each with its line feed.
 inline std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int i = ring_start; i != ConsoleCurrentLine(); i = (i + 1) % kConsoleLines) lines.push_back(std::string(ConsoleRingLine(i)) + "\n");
+    std::vector<std::string> lines = LogSince(ring_start).Lines();
+    for (std::string& l : lines) l += "\n";
     return lines;
 }
 

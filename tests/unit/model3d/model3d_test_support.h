@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "core/log.h"
+#include "support/log_since.h"
 #include "model3d/solvane_state.h"
 
-class LogLines {
-public:
-    LogLines() : start_(ConsoleCurrentLine()) {}
-    // The lines completed since construction, oldest first.
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> out;
-        for (int i = start_; i != ConsoleCurrentLine(); i = (i + 1) % kConsoleLines) out.emplace_back(ConsoleRingLine(i));
-        return out;
-    }
-private:
-    int start_;
-};
+// The log lines written since a point (its Lines()).
+using LogLines = LogSince;
 
 class Model3dFixture : public ::testing::Test {
 protected:

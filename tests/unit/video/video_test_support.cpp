@@ -1,5 +1,6 @@
 // The engine pieces the video tests stand in for, and the shared fixtures.
 #include "video_test_support.h"
+#include "support/log_since.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -98,16 +99,7 @@ void ResetAll(int32_t width, int32_t height, bool windowed) {
     ring_start = ConsoleCurrentLine();
 }
 
-std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    for (int i = ring_start; i != ConsoleCurrentLine(); i = (i + 1) % kConsoleLines) lines.emplace_back(ConsoleRingLine(i));
-    return lines;
-}
-
-bool Logged(const std::string& line) {
-    for (const std::string& l : LogLines())
-        if (l == line) return true;
-    return false;
-}
+std::vector<std::string> LogLines() { return LogSince(ring_start).Lines(); }
+bool Logged(const std::string& line) { return LogSince(ring_start).Has(line); }
 
 }  // namespace videotest
