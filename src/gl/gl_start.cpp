@@ -290,6 +290,6 @@ void ClearGlHooks() {
     }
     if (window_hooks.query_geometry == QueryGeometry) window_hooks.query_geometry = nullptr;
     if (window_hooks.gl_display_mode == SwitchDisplayMode) window_hooks.gl_display_mode = nullptr;
-    if (window_hooks.gl_texture_memory == TextureMemory) window_hooks.gl_texture_memory = nullptr;
+    // window_hooks.gl_texture_memory stays: QUOLA_INFO shows the last count under software too.
     if (host_hooks.read_frame == ReadFrameForDriver) host_hooks.read_frame = nullptr;
 }
