@@ -66,6 +66,18 @@ TEST_F(VideoDisplayBackendTest, NoMatchingModeGoesOnAt16Bits) {
     EXPECT_TRUE(Called("SetDisplayMode 720x400x16"));
 }
 
+TEST_F(VideoDisplayBackendTest, UnlistedSizeServedScaledKeepsTheDesktopDepth) {
+    device.modes = {{640, 480, 32, 60}};
+    device.scales_unlisted = true;  // as the SDL display serves any size
+    device.desktop_depth = 24;
+    Start(700, 500, false);
+    ASSERT_TRUE(StartVideo());
+    EXPECT_EQ(device.enum_calls, 3);
+    EXPECT_EQ(host.params.bpp, 24);
+    EXPECT_TRUE(videotest::Logged("> 700x500 is served scaled at 24 bits"));
+    EXPECT_TRUE(Called("SetDisplayMode 700x500x24"));
+}
+
 TEST_F(VideoDisplayBackendTest, WindowedRunsAtDesktopDepthWithoutEnumerating) {
     device.desktop_depth = 24;
     Start(320, 200, true);
