@@ -96,11 +96,17 @@ bool CopyBytes(FILE* in, FILE* out, uint32_t size) {
 // Writes one member to destination/name, creating the directories on the way; never
 // through a link, never over a directory or device.
 bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& destination) {
+    // Separators are '/' or '\\'; empty and "." components ("a//b", "./a") are dropped.
     std::string relative;
-    for (const char* p = entry.name; *p != 0; ++p) {
-        const char c = *p == '\\' ? '/' : *p;
-        if (c == '/' && (relative.empty() || relative.back() == '/')) continue;   // "a//b"
-        relative += c;
+    std::string part;
+    for (const char* p = entry.name;; ++p) {
+        if (*p != 0 && !IsSeparator(*p)) {
+            part += *p;
+            continue;
+        }
+        if (!part.empty() && part != ".") relative += (relative.empty() ? "" : "/") + part;
+        part.clear();
+        if (*p == 0) break;
     }
     const std::string shown = EscapedName(entry.name);
     std::string reason;

@@ -1,6 +1,7 @@
 // quola.ini parsing, the line reader and the log numbering.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/log.h"
+#include "support/log_since.h"
 
 namespace {
 
@@ -71,6 +74,31 @@ TEST_F(CoreConfigFile, MissingFileGivesDefaults) {
     EXPECT_EQ(config.enable_console, 0);
     EXPECT_EQ(config.allow_3d_acceleration, 1);
     EXPECT_EQ(config.console_toggle_key, 0);
+}
+
+TEST_F(CoreConfigFile, FifoDeviceOrHugeFileGivesDefaultsAtOnce) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    ASSERT_EQ(mkfifo("quola.ini", 0600), 0);   // reading it would wait for a writer
+    config.enable_console = 9;
+    LogSince fifo;
+    ReadConfig();
+    EXPECT_EQ(config.enable_console, 0);
+    EXPECT_EQ(fifo.Lines(), std::vector<std::string>{"WARNING: quola.ini refused: not a regular file (FIFO); using the defaults"});
+    std::filesystem::remove("quola.ini");
+    std::filesystem::create_symlink("/dev/zero", "quola.ini");   // would be read for ever
+    LogSince zero;
+    ReadConfig();
+    EXPECT_TRUE(zero.Has("WARNING: quola.ini refused: not a regular file (device); using the defaults"));
+    std::filesystem::remove("quola.ini");
+    {
+        Write("quola.ini", "enable_console 1\n");
+        std::filesystem::resize_file("quola.ini", 2LL << 30);   // 2 GB (sparse): never read line by line
+    }
+    LogSince huge;
+    ReadConfig();
+    EXPECT_EQ(config.enable_console, 0);
+    EXPECT_TRUE(huge.Has("WARNING: quola.ini refused: 2147483648 bytes, more than the limit of 1048576; using the defaults"));
+    FreeConsoleRing();
 }
 
 TEST_F(CoreConfigFile, ReadsEveryKeyWithCrLfLines) {
