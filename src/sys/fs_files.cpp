@@ -174,13 +174,16 @@ FILE* SysCreateFileBeneath(const char* root, const char* relative, std::string* 
             close(dir_fd);
             return nullptr;
         }
-        // O_NOFOLLOW: a link standing where a directory is expected is refused (ELOOP).
+        // O_NOFOLLOW: a link standing where a directory is expected is refused.
         const int next = openat(dir_fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int errnum = errno;
+        struct stat info{};
+        const bool is_link =
+            next < 0 && fstatat(dir_fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
         close(dir_fd);
         if (next < 0) {
             Fail(reason, "'" + path.substr(0, slash) + "': " +
-                             (errnum == ELOOP ? std::string("is a link") : std::string(std::strerror(errnum))));
+                             (is_link ? std::string("is a link") : std::string(std::strerror(errnum))));
             return nullptr;
         }
         dir_fd = next;

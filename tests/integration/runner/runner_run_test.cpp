@@ -118,6 +118,9 @@ TEST(RunnerEnd, ExitCodesTellTheFailuresApart) {
         {"unknown option", "", false, {"--frame", "3"}, 1, "unknown option --frame"},
         {"bad frame count", "", false, {"--frames", "0"}, 1, "--frames needs a whole number"},
         {"no capture target", "", false, {"--capture-every", "2"}, 1, "need --out DIR or --golden DIR"},
+        // Refused at once, never read for ever.
+        {"device as input script", "", false, {"--frames", "3", "--input", "/dev/zero"}, 1,
+         "cannot read the input script /dev/zero: not a regular file (device)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
