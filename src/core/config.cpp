@@ -112,9 +112,9 @@ int32_t ChooseLogNumber() {
     char name[32];
     for (int32_t n = 1; n < 16000; ++n) {
         std::snprintf(name, sizeof name, "logs/quo_%.4d.log", n);
-        FILE* f = std::fopen(name, "rb");
-        if (!f) return n;
-        std::fclose(f);
+        // A number is free when nothing stands at its name. Not opened: a FIFO there
+        // would block the start-up, and an unreadable file is still not ours to append to.
+        if (SysPathIsMissing(name)) return n;
     }
     return 16000;
 }

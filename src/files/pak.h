@@ -26,6 +26,8 @@ struct PakRecord {
     std::unordered_map<std::string, int32_t>* index = nullptr;
     // Builder: a directory of the tree could not be listed; the pak is not written.
     bool walk_failed = false;
+    // Builder: entries of the tree skipped as not regular files (FIFOs, sockets, devices).
+    int32_t skipped = 0;
 };
 
 // The single open resource pak of the process.

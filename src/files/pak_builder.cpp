@@ -150,6 +150,7 @@ void AddTree(PakRecord& pak, const std::string& directory, size_t root_length) {
         return;
     }
     for (const DirEntry& item : listing) {
+        if (pak.walk_failed) return;   // the build fails: the ERROR line stays the last
         std::string path = directory + "/" + item.name;
         Log("'%s'\n", path.c_str());
         if (item.is_directory && item.is_link) {
@@ -160,6 +161,7 @@ void AddTree(PakRecord& pak, const std::string& directory, size_t root_length) {
         } else if (item.special != nullptr) {
             // Opening a FIFO or device could block or read for ever; it holds no game data.
             Log("WARNING: skipping '%s': not a regular file (%s)\n", path.c_str(), item.special);
+            ++pak.skipped;
         } else {
             PakEntry entry_template;
             entry_template.name = path.data();
@@ -189,7 +191,7 @@ bool BeginPak(PakRecord& pak, const char* directory) {
 }
 
 void AddDirectory(PakRecord& pak, const char* directory) {
-    // The path leading to the tree is the caller's: a dot directory above it counts not.
+    // The path leading to the tree is the caller's: a dot directory above it does not count.
     const std::string root(directory != nullptr ? directory : "");
     AddTree(pak, root, root.size());
 }

@@ -73,12 +73,14 @@ bool OpenForTool(PakRecord& pak, const char* pak_path) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The ERROR lines the engine logged during a build, oldest first.
-void PrintLoggedErrors() {
+// The WARNING and ERROR lines the engine logged during a build (as far as the console
+// ring still holds them), oldest first.
+void PrintLoggedProblems() {
     int current = ConsoleCurrentLine();
     for (int back = kConsoleLines - 1; back >= 1; --back) {
         const char* line = ConsoleRingLine((current - back + kConsoleLines) % kConsoleLines);
-        if (std::strncmp(line, "ERROR:", 6) == 0) std::fprintf(stderr, "quopak: %s\n", line);
+        if (std::strncmp(line, "ERROR:", 6) == 0 || std::strncmp(line, "WARNING:", 8) == 0)
+            std::fprintf(stderr, "quopak: %s\n", EscapedName(line).c_str());
     }
 }
 
@@ -214,16 +216,20 @@ int QuopakBuild(const char* directory) {
     PakRecord pak;
     bool written = BeginPak(pak, dir.c_str()) && WritePak(pak);
     std::string pak_path = pak.path != nullptr ? pak.path : dir + ".pak";
+    const int32_t skipped = pak.skipped;
     ClosePak(pak);
+    PrintLoggedProblems();
+    FreeConsoleRing();
     if (!written) {
-        PrintLoggedErrors();
         std::fprintf(stderr, "quopak: cannot write '%s'\n", pak_path.c_str());
-        FreeConsoleRing();
         return 1;
     }
-    FreeConsoleRing();
     if (!OpenForTool(pak, pak_path.c_str())) return 1;
-    std::printf("built %s: %d members, %u bytes\n", pak_path.c_str(), pak.count, pak.length);
+    if (skipped > 0)
+        std::printf("built %s: %d members, %u bytes, %d entries skipped (not regular files)\n", pak_path.c_str(),
+                    pak.count, pak.length, skipped);
+    else
+        std::printf("built %s: %d members, %u bytes\n", pak_path.c_str(), pak.count, pak.length);
     ClosePak(pak);
     return 0;
 }

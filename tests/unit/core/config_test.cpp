@@ -138,6 +138,8 @@ TEST_F(CoreConfigFile, LogNumberIsTheFirstFreeOne) {
     Write("logs/quo_0002.log", "");
     Write("logs/quo_0004.log", "");
     EXPECT_EQ(ChooseLogNumber(), 3);
+    ASSERT_EQ(mkfifo("logs/quo_0003.log", 0600), 0);   // taken, and never opened (it would block)
+    EXPECT_EQ(ChooseLogNumber(), 5);
 }
 
 }  // namespace

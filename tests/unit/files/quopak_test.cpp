@@ -2,8 +2,11 @@
 // and verify agree with the reader; verify's warnings; names printed escaped.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "files_fixture.h"
 #include "quopak_commands.h"
+#include "sys/fs.h"
 
 namespace files_test {
 namespace {
@@ -107,6 +110,28 @@ TEST_F(FilesQuopak, BuildThenVerifyAndExtractReproduceTheTree) {
     EXPECT_EQ(QuopakVerify("none.pak"), 1);
     EXPECT_EQ(QuopakBuild("no_such_dir"), 1);
     EXPECT_FALSE(std::filesystem::exists("no_such_dir.pak"));
+}
+
+TEST_F(FilesQuopak, BuildReportsWhatItSkippedAndWhyItFailed) {
+    WriteFile("tree/a.txt", "a");
+    ASSERT_EQ(mkfifo("tree/pipe", 0600), 0);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(QuopakBuild("tree"), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quopak: WARNING: skipping 'tree/pipe': not a regular file (FIFO)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "built tree.pak: 1 members, 48 bytes, 1 entries skipped (not regular files)\n");
+    const Bytes good = ReadFileBytes("tree.pak");
+
+    WriteFile("tree/b.txt", "b");
+    SysInjectFileFault("tree/b.txt", SysFileFault::Read, EIO);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(QuopakBuild("tree"), 1);
+    SysClearFileFaults();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("quopak: ERROR: member 'tree/b.txt' cannot be read: Input/output error\n"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("quopak: cannot write 'tree.pak'\n"), std::string::npos) << errors;
+    EXPECT_EQ(ReadFileBytes("tree.pak"), good);
 }
 
 TEST_F(FilesQuopak, VerifyWantsTheBuildersLayout) {
