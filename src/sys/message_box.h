@@ -1,4 +1,4 @@
-// Message boxes with an OK button; to standard error when no display can show one.
+// Message boxes with an OK button; always also on the terminal's standard error.
 #pragma once
 #include <functional>
 
