@@ -49,14 +49,16 @@ bool ShowSdlBox(const char* caption, const char* text) {
     return shown;
 }
 
-void WriteToTerminal(const char* caption, const char* text) {
+}  // namespace
+
+void SysMessageBoxToTerminal(const char* caption, const char* text) {
+    if (!caption) caption = "";
+    if (!text) text = "";
     const size_t length = std::strlen(text);
     const bool ends_line = length > 0 && text[length - 1] == '\n';
     const std::string line = std::string(caption) + ": " + text + (ends_line ? "" : "\n");
     SysTerminalWrite(line.data(), line.size());
 }
-
-}  // namespace
 
 void SysMessageBox(const char* caption, const char* text) {
     if (!caption) caption = "";
@@ -65,7 +67,7 @@ void SysMessageBox(const char* caption, const char* text) {
         box_state.handler(caption, text);
         return;
     }
-    WriteToTerminal(caption, text);
+    SysMessageBoxToTerminal(caption, text);
     if (AppendToBoxLog(caption, text)) return;
     ShowSdlBox(caption, text);
 }
