@@ -237,10 +237,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-void ExpectEndedBySegfault(const RunResult& r) {
+void ExpectEndedBySignal(const RunResult& r, int signal = SIGSEGV) {
     ASSERT_FALSE(r.timed_out);
-    if (kSanitized) EXPECT_TRUE(r.signal == SIGSEGV || r.exit_code > 0) << r.exit_code;
-    else EXPECT_EQ(r.signal, SIGSEGV) << "exit code " << r.exit_code;
+    if (kSanitized && signal == SIGSEGV) EXPECT_TRUE(r.signal == SIGSEGV || r.exit_code > 0) << r.exit_code;
+    else EXPECT_EQ(r.signal, signal) << "exit code " << r.exit_code;
 }
 
 TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
@@ -248,17 +248,21 @@ TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
         const char* module_ini;
         const char* log_before;  // the last line the module logged, kept whole
         const char* crash_line;
+        int signal;
     };
     const Case cases[] = {
-        {"crash_in_init 1\n", "test module: init", "[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0"},
+        {"crash_in_init 1\n", "test module: init", "[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0",
+         SIGSEGV},
         {"crash_at_frame 2\nquit_after_frames 5\n", "test module: a line in pieces ",
-         "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 2"},
+         "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 2", SIGSEGV},
+        {"abort_in_shutdown 1\nquit_after_frames 3\n", "test module: shutdown",
+         "[FATAL] crash: signal 6 (SIGABRT) in the module's Shutdown at frame 3", SIGABRT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module_ini);
         Game g(TEST_MODULE, c.module_ini);
         RunResult r = g.Run();
-        ExpectEndedBySegfault(r);
+        ExpectEndedBySignal(r, c.signal);
         ExpectInOrder(g.LogText(), {"=> Prog init", c.log_before, c.crash_line});
         EXPECT_NE(r.terminal.find(std::string(c.crash_line) + "\n"), std::string::npos) << r.terminal;
         EXPECT_NE(g.folder.Read("logs/stderr.txt").find(c.crash_line), std::string::npos);
@@ -269,7 +273,7 @@ TEST(HostCrash, WithoutLogFileTheCrashStillReachesTheTerminal) {
     Game g(TEST_MODULE, "crash_in_init 1\n");
     g.folder.Write("quola.ini", "log_to_file 0\n");
     RunResult r = g.Run();
-    ExpectEndedBySegfault(r);
+    ExpectEndedBySignal(r);
     EXPECT_NE(r.terminal.find("[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0\n"),
               std::string::npos)
         << r.terminal;

@@ -15,9 +15,10 @@ static int frames = 0;
 static int events = 0;
 static int return_null = 0;
 /* Crash on purpose: crash_in_init 1 faults in Init; crash_at_frame N faults in Frame N
-   after logging the first piece of a line. */
+   after logging the first piece of a line; abort_in_shutdown 1 calls abort in Shutdown. */
 static int crash_in_init = 0;
 static int crash_at_frame = 0;
+static int abort_in_shutdown = 0;
 
 static void Fault(void) {
     volatile int* nowhere = (volatile int*)(uintptr_t)8;
@@ -44,6 +45,7 @@ static uint8_t Init(void) {
 static void Shutdown(void) {
     WriteOut("shutdown");
     prog.core->Log("test module: shutdown\n");
+    if (abort_in_shutdown) abort();
 }
 
 static void Frame(float seconds) {
@@ -74,6 +76,7 @@ static void ReadSettings(void) {
         else if (!strcmp(key, "return_null")) return_null = value;
         else if (!strcmp(key, "crash_in_init")) crash_in_init = value;
         else if (!strcmp(key, "crash_at_frame")) crash_at_frame = value;
+        else if (!strcmp(key, "abort_in_shutdown")) abort_in_shutdown = value;
         else if (!strcmp(key, "single_instance")) prog.params.single_instance = (uint8_t)value;
         else if (!strcmp(key, "width")) prog.params.width = value;
         else if (!strcmp(key, "height")) prog.params.height = value;
