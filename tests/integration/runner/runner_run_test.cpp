@@ -173,6 +173,26 @@ TEST(RunnerEnd, ACrashedSessionIsReportedWithItsSignalFrameAndLogs) {
     EXPECT_TRUE(Contains(r.output, "quola-run: exit status 6 (crashed)")) << r.output;
 }
 
+// A process whose parent is pid (from /proc/N/stat), or 0.
+int ChildOf(int pid) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');  // the command name may hold spaces
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        fields >> state >> parent;
+        if (parent == pid) return std::stoi(name);
+    }
+    return 0;
+}
+
 TEST(RunnerEnd, AKilledSessionIsReportedWithTheLastFrameReached) {
     Game g("hang_at 2\n");
     const std::string out = g.Path("runner_output.txt");
@@ -181,9 +201,7 @@ TEST(RunnerEnd, AKilledSessionIsReportedWithTheLastFrameReached) {
     ASSERT_GT(pid, 0);
     for (int i = 0; i < 400 && !Contains(g.Out(), "hanging"); ++i) usleep(10000);
     // The session runs in quola-run's child process.
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    int session_pid = 0;
-    children >> session_pid;
+    const int session_pid = ChildOf(pid);
     ASSERT_GT(session_pid, 0);
     ASSERT_EQ(kill(session_pid, SIGKILL), 0);
     RunnerResult r = WaitRunner(pid, out, 20000);
