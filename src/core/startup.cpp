@@ -22,10 +22,12 @@
 #include "net/net_services.h"
 #include "platform/input.h"
 #include "sys/clock.h"
+#include "sys/crash_signal.h"
 #include "sys/fs.h"
 #include "sys/instance_lock.h"
 #include "sys/message_box.h"
 #include "sys/messages.h"
+#include "sys/terminal.h"
 #include "sys/window.h"
 #include "video/video_services.h"
 
@@ -135,11 +137,11 @@ int QuolaMain() {
     ClosePak(main_pak);
     // 3-4.
     SysCreateDirectory("logs");
-    std::freopen("logs/stderr.txt", "w", stderr);
-    std::freopen("logs/stdout.txt", "w", stdout);
+    SysRedirectStandardStreams("logs/stdout.txt", "logs/stderr.txt");
     // 5-6.
     SetLogFileName(ChooseLogNumber());
     AllocateConsoleRing();
+    SysInstallCrashHandler(WriteCrashLineToLog);
     // 7-9.
     BuildCoreInterface();
     ReadConfig();
@@ -182,16 +184,22 @@ int QuolaMain() {
     Log("> prog version %.2f\n", static_cast<double>(prog->version));
     WriteDeveloperMode();
     // 24.
-    if (!prog->Init()) {
-        ShutdownFromStep3();
+    bool init_ok;
+    {
+        RunningCallback running("Init");
+        init_ok = prog->Init();
     }
+    if (!init_ok) ShutdownFromStep3();
     // 25.
     host.running = 1;
     int exit_code = 0;
     if (!RunFrameLoop(&exit_code)) return exit_code;  // window closed: no Shutdown callback
     // Shutdown.
     SysTimerEndPeriod(1);
-    host.prog->Shutdown();
+    {
+        RunningCallback running("Shutdown");
+        host.prog->Shutdown();
+    }
     ShutdownFromStep3();
 }
 

@@ -16,6 +16,7 @@
 #include "runner/input_script.h"
 #include "runner/options.h"
 #include "runner/run_session.h"
+#include "runner/session_watch.h"
 #include "sys/fs.h"
 
 namespace {
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
         if (o.audio_out.empty()) SetIfUnset("SDL_AUDIODRIVER", "dummy");
     }
 
+    // A crash or a kill ends the child; this process reports it.
+    RunSessionInChild(o.game_folder);
     session.report = KeepStream(STDOUT_FILENO, stdout);
     session.errors = KeepStream(STDERR_FILENO, stderr);
     if (chdir(o.game_folder.c_str()) != 0) return Usage("cannot enter the game folder " + o.game_folder);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -244,6 +245,14 @@ uint32_t SoundCreate(SoundDevice** out) {
         test_device->device = device;
     } else {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            delete device;
+            return kSoundErrNoDriver;
+        }
+        // The drivers that play into nothing or into a file serve only who names them.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* asked = std::getenv("SDL_AUDIODRIVER");
+        if ((!asked || !*asked) && driver && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
             delete device;
             return kSoundErrNoDriver;
         }
