@@ -1,9 +1,11 @@
 // The model cache: 256 records looked up by exact name, filled from the model file or,
-// when the file cannot be opened, with the placeholder mesh. A full cache hands out
+// when the name is no regular file that can be opened, with the placeholder mesh. A full cache hands out
 // one shared placeholder record.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/log.h"
 #include "model3d/model_file.h"
@@ -11,6 +13,13 @@
 #include "model3d/solvane_state.h"
 
 namespace {
+
+// A directory, FIFO or device counts as a file that cannot be opened (fopen would open
+// a directory on Linux and block on a FIFO).
+bool IsRegularFile(const char* name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
 
 SolvaneModel* SharedPlaceholder() {
     SolvaneModel& model = solvane.full_model;
@@ -36,7 +45,7 @@ SolvaneModel* LoadModel(const char* file) {
     model = SolvaneModel{};
     model.name = SolvaneCopyName(file);
     // The name is opened as given: no resource base or pak is involved.
-    FILE* stream = std::fopen(file, "rb");
+    FILE* stream = IsRegularFile(file) ? std::fopen(file, "rb") : nullptr;
     if (!stream) {
         FillPlaceholderMesh(model);
         return &model;
