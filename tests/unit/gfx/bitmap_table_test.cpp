@@ -94,6 +94,11 @@ TEST_F(GfxBitmap, CreateBitmapRules) {
     Bitmap* a = CreateBitmap("a", 10, 10, 0);
     EXPECT_EQ(a, CreateBitmap("a", 20, 20, 0));
     EXPECT_EQ(10, a->width);
+    // The name is looked up first: an existing record with pixels comes back whatever
+    // size is asked, and only a size that would be allocated is checked.
+    EXPECT_EQ(a, CreateBitmap("a", 0, -1, 0));
+    EXPECT_EQ(a, CreateBitmap("a", 1 << 20, 1 << 20, 0));
+    EXPECT_FALSE(Contains(LogText(), "refused the size"));
     // An unnamed bitmap is kept in use but never found.
     Bitmap* anon = CreateBitmap(nullptr, 3, 3, 0);
     ASSERT_NE(nullptr, anon);
@@ -106,6 +111,8 @@ TEST_F(GfxBitmap, CreateBitmapRules) {
     EXPECT_TRUE(Contains(LogText(), "Fatal misuse: calling CreateBitmap GL_RENDER_TARGET when GL not present."));
     // A named record without pixels gets new pixels in place.
     Bitmap* missing = LoadBitmap("gone");
+    EXPECT_EQ(nullptr, CreateBitmap("gone", 0, 6, 0));  // it would be allocated: checked
+    EXPECT_TRUE(Contains(LogText(), "ERROR: CreateBitmap 'gone' refused the size 0x6"));
     EXPECT_EQ(missing, CreateBitmap("gone", 5, 6, 0));
     EXPECT_EQ(5, missing->width);
     EXPECT_NE(nullptr, missing->pixels);
