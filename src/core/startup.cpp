@@ -204,7 +204,8 @@ bool InitCore() {
         SysMessageBox("quola is upset", "Missing file picture_codec.dll\n");
         return false;
     }
-    picture_codec->SetMessageFunction(LogSink);
+    // Like the other entries, the message function may be missing from a replacement codec.
+    if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(LogSink);
 
     ProgParams& p = host.params;
     Log("> video parms: %dx%dx%d ", p.width, p.height, p.bpp);
@@ -247,8 +248,9 @@ bool StartAudio() {
         return false;
     }
     mixer->MIXR_SetLogFunction(LogSink);
+    // The channels the mixer really uses: it clamps the count asked for to 8..64.
     Log("-Initialized %dHz DirectSound 16-bit stereo output with %d channels.\n", host.params.audio_rate,
-        host.params.audio_channels);
+        MixerChannelCount());
     return true;
 }
 

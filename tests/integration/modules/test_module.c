@@ -13,6 +13,7 @@ static int init_result = 1;
 static int frames = 0;
 static int events = 0;
 static int return_null = 0;
+static int exit_notes = 0; /* note the module's atexit handler and destructor, and frame 5 */
 
 static void WriteOut(const char* phase) {
     FILE* f = fopen("module_out.txt", "a");
@@ -22,6 +23,19 @@ static void WriteOut(const char* phase) {
             prog.core ? prog.core->version : -1, frames, events, prog.params.width, prog.params.height,
             prog.params.bpp, prog.params.windowed, prog.name);
     fclose(f);
+}
+
+static void Note(const char* line) {
+    FILE* f = fopen("module_out.txt", "a");
+    if (!f) return;
+    fprintf(f, "%s\n", line);
+    fclose(f);
+}
+
+static void NoteExitHandler(void) { Note("atexit handler ran"); }
+
+__attribute__((destructor)) static void NoteDestructor(void) {
+    if (exit_notes) Note("destructor ran");
 }
 
 static uint8_t Init(void) {
@@ -38,6 +52,7 @@ static void Shutdown(void) {
 static void Frame(float seconds) {
     (void)seconds;
     ++frames;
+    if (exit_notes && frames == 5) Note("frame 5");
     if (frames >= quit_after_frames) prog.core->Quit();
 }
 
@@ -57,6 +72,7 @@ static void ReadSettings(void) {
         else if (!strcmp(key, "quit_after_frames")) quit_after_frames = value;
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "return_null")) return_null = value;
+        else if (!strcmp(key, "exit_notes")) exit_notes = value;
         else if (!strcmp(key, "single_instance")) prog.params.single_instance = (uint8_t)value;
         else if (!strcmp(key, "width")) prog.params.width = value;
         else if (!strcmp(key, "height")) prog.params.height = value;
@@ -85,5 +101,6 @@ __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     prog.Frame = Frame;
     prog.Event = Event;
     ReadSettings();
+    if (exit_notes) atexit(NoteExitHandler);
     return return_null ? NULL : &prog;
 }
