@@ -53,7 +53,7 @@ bool HasEventCallback();
 // scripted input, a chosen end). All null or zero in the plain quola, which then runs
 // exactly as it would without them. Defined in startup.cpp.
 struct HostHooks {
-    // After the module's record is taken, before the host reads its request (start-up step 11).
+    // After the module's record is taken, before the host reads its request.
     void (*module_loaded)(ProgInterface* prog) = nullptr;
     // After each RunFrame of the frame loop: the frame is drawn and presented.
     void (*frame_done)() = nullptr;

@@ -14,7 +14,7 @@ void ConsoleWrite(const char* text);
 // The message function handed to the codec module and the mixer: logs "%s".
 extern "C" void LogSink(const char* text);
 
-// Ring lifecycle (start-up step 6, last step of ShutdownCore).
+// Ring lifecycle (allocated early in start-up, before the services table; freed last by ShutdownCore).
 bool AllocateConsoleRing();
 void FreeConsoleRing();
 // Line i of the ring (0..511), or "" when the ring is not allocated.

@@ -81,13 +81,13 @@ NetPacket* TakeLoopback(NetHost* endpoint) {
 
 NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
                          const sockaddr_in& from) {
-    // Only the server's own address speaks as the server: a marked datagram from
-    // anywhere else is a forgery.
-    if (h.mport != NET_MPORT_SERVER || !SameAddress(endpoint->address, from)) {
+    // Once connected, only the address that answered the intro speaks as the server.
+    const bool connected = endpoint->mport != NET_MPORT_UNASSIGNED;
+    if (h.mport != NET_MPORT_SERVER || (connected && !SameAddress(endpoint->address, from))) {
         Log("NET packet not from the server! Discarding..\n");
         return Discarded(p);
     }
-    if (endpoint->mport != NET_MPORT_UNASSIGNED) {
+    if (connected) {
         p->peer = endpoint;
         return p;
     }
@@ -95,6 +95,11 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
         Log("NET port accept too short (%d bytes)! Discarding..\n", p->size);
         return Discarded(p);
     }
+    // The port accept may come from another address than the one the intro went to
+    // (a broadcast, an alias of the server, a second interface): the address that
+    // answered becomes the client's server.
+    NetFromSockaddr(from, endpoint->address);
+    endpoint->port = ntohs(from.sin_port);
     endpoint->mport = GetU16(p->data);
     ++net.mport_assignments;
     Log("NET server assigned mport (%d) to this client. (seq %d)\n", endpoint->mport,
@@ -234,7 +239,14 @@ extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t fla
         Log("SendPacket: Warning, bad packet (size %d).\n", size);
         return 0;
     }
-    if (!endpoint->managed || (flags & NET_RAW)) return NetRawSend(endpoint, peer, packet->data, size);
+    const bool raw = !endpoint->managed || (flags & NET_RAW);
+    // Larger packets would pass here and then fail in the system ("sent only -1 bytes").
+    const int limit = raw ? kNetMaxDatagram : kNetMaxManagedData;
+    if (size > limit) {
+        Log("SendPacket: Warning, packet too large (%d bytes, at most %d).\n", size, limit);
+        return 0;
+    }
+    if (raw) return NetRawSend(endpoint, peer, packet->data, size);
     if (endpoint->mport == NET_MPORT_UNASSIGNED) {
         if (size != 2) {
             Log("Can't send real packets (size %d != sizeof (uint16)), no port assigned yet..\n",
@@ -242,11 +254,6 @@ extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t fla
             return 0;
         }
         Log("Sending the intro packet..\n");
-    }
-    if (size > kNetMaxManagedData) {
-        Log("SendPacket: Warning, packet too large (%d bytes, at most %d).\n", size,
-            kNetMaxManagedData);
-        return 0;
     }
     uint8_t* out = net.send_buffer;
     WriteHeader(out, Header{endpoint->mport, packet->type, size});

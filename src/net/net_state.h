@@ -10,8 +10,10 @@
 inline constexpr int kNetHosts = 64;
 inline constexpr int kNetBufferBytes = 65536;
 inline constexpr int kNetHeaderBytes = 8;
-// The send buffer holds the header and the data of one managed datagram.
-inline constexpr int kNetMaxManagedData = kNetBufferBytes - kNetHeaderBytes;
+// One UDP datagram over IPv4 carries at most 65535 - 20 (IP header) - 8 (UDP header)
+// bytes: the limit of a raw packet, and of a managed packet's header and data.
+inline constexpr int kNetMaxDatagram = 65507;
+inline constexpr int kNetMaxManagedData = kNetMaxDatagram - kNetHeaderBytes;
 inline constexpr uint16_t kMportNever = 0xDEAC;
 // Accepted connections that have sent nothing since their port accept, kept per source
 // address; a further intro from that address recycles the oldest of them. Forged

@@ -104,15 +104,15 @@ void SysVideoQuit() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-bool SysCreateMainWindow(const WindowSpec& spec) {
+bool SysCreateMainWindow(const MainWindowSettings& settings) {
     if (!SysVideoInit()) return false;
     DestroyQuietly();  // a window left from before is replaced, not leaked
     Uint32 flags = SDL_WINDOW_SHOWN;
-    if (spec.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-    if (spec.opengl) flags |= SDL_WINDOW_OPENGL;
-    const std::string title = SysToUtf8(spec.title ? spec.title : "");
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    if (settings.opengl) flags |= SDL_WINDOW_OPENGL;
+    const std::string title = SysToUtf8(settings.title ? settings.title : "");
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          spec.width, spec.height, flags);
+                                          settings.width, settings.height, flags);
     if (!window) return false;
     window_state.window = window;
     window_state.id = SDL_GetWindowID(window);

@@ -4,7 +4,8 @@
 
 struct SDL_Window;
 
-struct WindowSpec {
+// What the main window is created with.
+struct MainWindowSettings {
     const char* title = "";
     int32_t width = 640;
     int32_t height = 480;
@@ -21,7 +22,7 @@ const char* SysVideoError();
 // SDL's drivers that draw into memory only.
 bool SysIsHeadlessVideoDriver(const char* driver);
 void SysVideoQuit();
-bool SysCreateMainWindow(const WindowSpec& spec);
+bool SysCreateMainWindow(const MainWindowSettings& spec);
 // Destroys the main window; posts a destroy message to the window procedure.
 void SysDestroyMainWindow();
 bool SysHasMainWindow();

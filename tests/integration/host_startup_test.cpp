@@ -50,11 +50,14 @@ struct Game {
         folder.Write("quola.ini", "log_to_file 1\n");
         if (!module_ini.empty()) folder.Write("module.ini", module_ini);
     }
-    RunResult Run(const std::vector<std::string>& env = {}) {
-        std::vector<std::string> all = {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")};
-        all.insert(all.end(), env.begin(), env.end());
-        return RunIn(folder, QUOLA_BIN, all);
+    // The drivers are named here: a discovered test's ENVIRONMENT keeps only its first entry.
+    std::vector<std::string> Env(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> all = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                        "QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")};
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
     }
+    RunResult Run(const std::vector<std::string>& env = {}) { return RunIn(folder, QUOLA_BIN, Env(env)); }
     std::string LogText() const { return folder.Read("logs/quo_0001.log"); }
     std::string ModuleOut() const { return folder.Read("module_out.txt"); }
 };
@@ -175,6 +178,18 @@ TEST(HostStartup, InvalidVideoAndAudioParametersAreForced) {
     });
 }
 
+TEST(HostStartup, TheSoundLineShowsTheChannelsTheMixerUses) {
+    const std::pair<int, int> cases[] = {{4, 8}, {16, 16}, {100, 64}};
+    for (const auto& [asked, used] : cases) {
+        SCOPED_TRACE(asked);
+        Game g(TEST_MODULE, "audio_channels " + std::to_string(asked) + "\nquit_after_frames 1\n");
+        ASSERT_EQ(g.Run().exit_code, 0);
+        ExpectInOrder(g.LogText(), {"> audio parms: 44100Hz stereo output with " + std::to_string(asked) + " channels",
+                                    "-Initialized 44100Hz DirectSound 16-bit stereo output with " +
+                                        std::to_string(used) + " channels."});
+    }
+}
+
 TEST(HostStartup, WindowedZeroSizeIsPassedOnUnchecked) {
     Game g(TEST_MODULE, "windowed 1\nwidth 0\nheight 0\n");
     g.Run();
@@ -199,6 +214,44 @@ TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
     EXPECT_NE(second.folder.Read("boxes.txt").find("Quola Test Module|This game is already running on this computer."),
               std::string::npos);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(HostStartup, ClosingTheWindowRunsTheModulesExitHandlersButNotItsShutdown) {
+    struct Case {
+        const char* name;
+        const char* module_ini;
+        const char* video_driver;
+    };
+    const Case cases[] = {{"software", "", "SDL_VIDEODRIVER=dummy"}, {"OpenGL", "use_3d 1\n", "SDL_VIDEODRIVER=offscreen"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g(TEST_MODULE, std::string("exit_notes 1\nquit_after_frames 1000000\n") + c.module_ini);
+        const auto running = [&g] { return g.ModuleOut().find("frame 5") != std::string::npos; };
+        RunResult r = RunAndCloseWindow(g.folder, QUOLA_BIN, g.Env({c.video_driver}), running);
+        ASSERT_FALSE(r.timed_out);
+        // The runtime's exit: the module's atexit handler and destructor run, nothing crashes.
+        EXPECT_EQ(r.exit_code, 0) << g.LogText();
+        const std::string out = g.ModuleOut();
+        EXPECT_NE(out.find("atexit handler ran"), std::string::npos) << out;
+        EXPECT_NE(out.find("destructor ran"), std::string::npos) << out;
+        EXPECT_EQ(out.find("shutdown"), std::string::npos) << "no Shutdown callback on a close";
+        EXPECT_EQ(g.LogText().find("-Shutdown Core"), std::string::npos) << "nor the engine's shutdown";
+        // The mixer's feeding thread was running: it is stopped before the static objects go.
+        ExpectInOrder(g.LogText(), {"-Initialized 44100Hz DirectSound 16-bit stereo output with 16 channels.",
+                                    "test module: init", "MIXR killed feeding thread"});
+        if (c.module_ini[0]) {
+            EXPECT_NE(g.LogText().find("<= GL init ok"), std::string::npos) << g.LogText();
+        }
+    }
+}
+
+TEST(HostStartup, ACodecWithoutItsMessageFunctionStartsNormally) {
+    Game g;
+    g.folder.CopyIn(QUIET_CODEC, "picture_codec.dll");  // found first, in the current directory
+    RunResult r = g.Run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    ExpectInOrder(g.LogText(), {"=> Core init", "> video & core init", "test module: init", "-Shutdown Core"});
 }
 
 TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {

@@ -1,5 +1,6 @@
 // Running the quola binary in a game folder for integration tests.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,8 @@ private:
 // removes the variable); kills it after timeout_ms. Its standard error is captured.
 RunResult RunIn(const GameFolder& folder, const std::string& program,
                 const std::vector<std::string>& env = {}, int timeout_ms = 20000);
+
+// As RunIn, and once ready() turns true sends the termination signal, which SDL turns
+// into the closing of the main window.
+RunResult RunAndCloseWindow(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
+                            const std::function<bool()>& ready, int timeout_ms = 20000);

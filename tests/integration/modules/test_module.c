@@ -24,6 +24,7 @@ static void Fault(void) {
     volatile int* nowhere = (volatile int*)(uintptr_t)8;
     *nowhere = 1;
 }
+static int exit_notes = 0; /* note the module's atexit handler and destructor, and frame 5 */
 
 static void WriteOut(const char* phase) {
     FILE* f = fopen("module_out.txt", "a");
@@ -33,6 +34,19 @@ static void WriteOut(const char* phase) {
             prog.core ? prog.core->version : -1, frames, events, prog.params.width, prog.params.height,
             prog.params.bpp, prog.params.windowed, prog.name);
     fclose(f);
+}
+
+static void Note(const char* line) {
+    FILE* f = fopen("module_out.txt", "a");
+    if (!f) return;
+    fprintf(f, "%s\n", line);
+    fclose(f);
+}
+
+static void NoteExitHandler(void) { Note("atexit handler ran"); }
+
+__attribute__((destructor)) static void NoteDestructor(void) {
+    if (exit_notes) Note("destructor ran");
 }
 
 static uint8_t Init(void) {
@@ -55,6 +69,7 @@ static void Frame(float seconds) {
         prog.core->Log("test module: a line in pieces ");
         Fault();
     }
+    if (exit_notes && frames == 5) Note("frame 5");
     if (frames >= quit_after_frames) prog.core->Quit();
 }
 
@@ -77,6 +92,7 @@ static void ReadSettings(void) {
         else if (!strcmp(key, "crash_in_init")) crash_in_init = value;
         else if (!strcmp(key, "crash_at_frame")) crash_at_frame = value;
         else if (!strcmp(key, "abort_in_shutdown")) abort_in_shutdown = value;
+        else if (!strcmp(key, "exit_notes")) exit_notes = value;
         else if (!strcmp(key, "single_instance")) prog.params.single_instance = (uint8_t)value;
         else if (!strcmp(key, "width")) prog.params.width = value;
         else if (!strcmp(key, "height")) prog.params.height = value;
@@ -105,5 +121,6 @@ __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     prog.Frame = Frame;
     prog.Event = Event;
     ReadSettings();
+    if (exit_notes) atexit(NoteExitHandler);
     return return_null ? NULL : &prog;
 }
