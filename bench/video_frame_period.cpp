@@ -2,8 +2,10 @@
 // own (in this process), and the real quola loop with a module that does nothing but
 // stamp each Frame call (SDL's dummy drivers). Counters: mean, standard deviation, 99th
 // percentile of the absolute error and the largest absolute error of the period, in
-// microseconds, and the CPU the waiting thread used, in percent of one core. Goals on an
-// idle machine: mean error <= 20 us, 99th percentile <= 50 us, CPU <= 1 %.
+// microseconds, and the CPU the waiting thread used, in percent of one core; and for the
+// real program the time from the module's Quit call to the end of the process. Goals on
+// an idle machine: mean error <= 20 us, 99th percentile <= 50 us, CPU <= 1 %; Quit to
+// exit <= 20 ms.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -90,6 +92,7 @@ void BM_RealLoop(benchmark::State& state) {
     namespace fs = std::filesystem;
     std::vector<long long> stamps;
     double cpu_percent = 0;
+    double quit_to_exit_ms = 0;
     for (auto _ : state) {
         std::string templ = (fs::temp_directory_path() / "quola-bench-XXXXXX").string();
         if (!mkdtemp(templ.data())) {
@@ -111,6 +114,7 @@ void BM_RealLoop(benchmark::State& state) {
         }
         int status = 0;
         waitpid(pid, &status, 0);
+        const long long ended = NowNs();
         stamps.clear();
         std::ifstream in(dir / "frame_times.txt");
         for (long long t = 0; in >> t;) stamps.push_back(t);
@@ -120,10 +124,15 @@ void BM_RealLoop(benchmark::State& state) {
         if (cpu >> cpu_first >> cpu_last && stamps.size() > 1)
             cpu_percent = 100.0 * static_cast<double>(cpu_last - cpu_first) /
                           static_cast<double>(stamps.back() - stamps.front());
+        std::ifstream quit(dir / "quit_time.txt");
+        long long quit_called = 0;
+        if (quit >> quit_called) quit_to_exit_ms = static_cast<double>(ended - quit_called) / 1e6;
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
     Report(state, stamps, cpu_percent);
+    // From the module's Quit call to the parent seeing the process end (sound device open).
+    state.counters["quit_to_exit_ms"] = quit_to_exit_ms;
 }
 
 BENCHMARK(BM_WaitForPeriod)->Iterations(1)->Unit(benchmark::kMillisecond);

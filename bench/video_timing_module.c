@@ -1,7 +1,8 @@
 /* The game module of the frame-period benchmark: it stamps every Frame call with the
    monotonic clock (nanoseconds) and, once it has the number of frames asked for in
    "module.ini", writes the stamps to "frame_times.txt", the main thread's CPU time at
-   the first and the last frame to "frame_cpu.txt", and quits. */
+   the first and the last frame to "frame_cpu.txt", and the moment it calls Quit to
+   "quit_time.txt". */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,6 +48,11 @@ static void Frame(float seconds) {
         f = fopen("frame_cpu.txt", "w");
         if (f) {
             fprintf(f, "%lld %lld\n", cpu_first, cpu_last);
+            fclose(f);
+        }
+        f = fopen("quit_time.txt", "w");
+        if (f) {
+            fprintf(f, "%lld\n", NowNs());
             fclose(f);
         }
         ++count;
