@@ -13,6 +13,7 @@
 #include "gfx/gfx_state.h"
 #include "sys/cpu.h"
 #include "gfx_test_support.h"
+#include "../../support/vector_state.h"
 
 namespace {
 
@@ -256,6 +257,45 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarOnShortRows) {
         EXPECT_EQ(0, differences);
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Every AVX kernel returns with the upper vector state clean, whatever path its row
+// length takes (vectors only, a tail only, both), so legacy SSE code after it is not slowed.
+TEST_F(GfxSpan, AvxKernelsLeaveNoUpperVectorState) {
+    if (!vector_state::CanTell()) GTEST_SKIP() << "the processor does not report its vector state";
+    const uint32_t available = SysCpuFeatures();
+    std::vector<const SpanKernels*> sets;
+    if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);
+    if (available & kCpuAvx512) sets.push_back(&kAvx512Kernels);
+    std::vector<uint32_t> src(64 * 3, 0x80C06040u), dst(64 * 3, 0xFF102030u);
+    for (const SpanKernels* k : sets) {
+        for (int32_t n : {1, 3, 8, 13, 16, 29, 64}) {
+            struct Named {
+                const char* what;
+                void (*run)(const SpanKernels&, const uint32_t*, uint32_t*, int32_t);
+            };
+            const Named runs[] = {
+                {"copy", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.copy(s, 64, d, 64, w, 3); }},
+                {"add", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.add(s, 64, d, 64, w, 3); }},
+                {"copy_opaque", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.copy_opaque(s, 64, d, 64, w, 3); }},
+                {"copy_over_128", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.copy_over_128(s, 64, d, 64, w, 3); }},
+                {"blend_const", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.blend_const(s, 64, d, 64, w, 3, 100); }},
+                {"blend_alpha", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.blend_alpha(s, 64, d, 64, w, 3, 255); }},
+                {"add_const", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.add_const(s, 64, d, 64, w, 3, 100); }},
+                {"add_alpha", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.add_alpha(s, 64, d, 64, w, 3, 255); }},
+                {"fill", [](const SpanKernels& q, const uint32_t*, uint32_t* d, int32_t w) { q.fill(d, 64, w, 3, 0x11223344u); }},
+                {"fill_blend", [](const SpanKernels& q, const uint32_t*, uint32_t* d, int32_t w) { q.fill_blend(d, 64, w, 3, 0x11223344u, 90); }},
+                {"fill_add", [](const SpanKernels& q, const uint32_t*, uint32_t* d, int32_t w) { q.fill_add(d, 64, w, 3, 0x01010101u); }},
+            };
+            for (const Named& r : runs) {
+                vector_state::Clean();
+                r.run(*k, src.data(), dst.data(), n);
+                EXPECT_FALSE(vector_state::UpperDirty()) << k->name << " " << r.what << " width " << n;
+            }
+        }
+    }
+}
+#endif
 
 // Whole draws through every routine with SIMD and scalar kernels give the same target.
 TEST_F(GfxSpan, SimdDrawsMatchScalarDraws) {
