@@ -330,6 +330,64 @@ TEST_F(GfxSpan, SimdDrawsMatchScalarDraws) {
     }
 }
 
+// A bitmap drawn into itself (it is the render target and the rectangles overlap) walks
+// each row left to right with the source in step, at every SIMD level as in scalar:
+// copying a row one pixel to the right repeats its first pixel along the row.
+TEST_F(GfxSpan, SelfDrawKeepsPixelOrderAtEveryLevel) {
+    const uint32_t best = SysCpuFeatures();
+    std::vector<uint32_t> levels = {kCpuMmx, kCpuMmx | kCpuSse2};
+    if (best & kCpuAvx2) levels.push_back(kCpuMmx | kCpuSse2 | kCpuAvx2);
+    if (best & kCpuAvx512) levels.push_back(kCpuMmx | kCpuSse2 | kCpuAvx2 | kCpuAvx512);
+
+    Bitmap* row = MakeBitmap("row", 40, 1, 0, true);
+    for (int i = 0; i < 40; ++i) row->pixels[i] = 0xFF000000u | static_cast<uint32_t>(i);
+    InitSpanTableWithFeatures(best);
+    SetBlendMode(1, 0);
+    DrawBitmapRegion(row, 1, 0, 0, 0, 39, 1);
+    for (int i = 0; i < 40; ++i) EXPECT_PIXEL(0xFF000000u, row->pixels[i]) << "pixel " << i;
+    ReleaseBitmap(row);
+
+    struct Offset { int32_t dx, dy; };
+    const Offset offsets[] = {{1, 0}, {3, 0}, {7, 0}, {15, 0}, {16, 0}, {17, 0}, {-2, 0}, {-9, 0},
+                              {0, 1}, {5, 2}, {-3, 1}, {2, -1}, {-30, 1}};
+    const std::pair<int, int> modes[] = {{1, 0}, {1, 1}, {2, 1}, {2, 4}};
+    uint32_t seed = 99;
+    auto next = [&]() { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<uint32_t> start(47 * 9);
+    for (uint32_t& p : start) p = next();
+    long cases = 0;
+    for (auto [mode, sub] : modes) {
+        for (float alpha : {0.4f, 1.0f}) {
+            for (uint8_t flags = 0; flags < 3; ++flags) {
+                for (const Offset& o : offsets) {
+                    std::vector<uint32_t> reference;
+                    for (uint32_t level : levels) {
+                        InitSpanTableWithFeatures(level);
+                        Bitmap* t = MakeBitmap("self", 47, 9, 0, true);
+                        std::copy(start.begin(), start.end(), t->pixels);
+                        t->has_alpha = flags > 0;
+                        t->mask_alpha = flags == 2;
+                        SetBlendMode(mode, sub);
+                        SetAlpha(alpha);
+                        DrawBitmapRegion(t, 4 + o.dx, 2 + o.dy, 4, 2, 43, 8);
+                        std::vector<uint32_t> out(t->pixels, t->pixels + 47 * 9);
+                        ReleaseBitmap(t);
+                        if (reference.empty()) {
+                            reference = out;
+                            continue;
+                        }
+                        ++cases;
+                        EXPECT_EQ(reference, out) << "blend " << mode << "," << sub << " alpha " << alpha
+                                                  << " flags " << int(flags) << " offset " << o.dx << ","
+                                                  << o.dy << " features " << level;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 0);
+}
+
 struct ClipCase {
     const char* what;
     int32_t x, y;
