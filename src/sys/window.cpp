@@ -107,6 +107,11 @@ void SysVideoQuit() {
 bool SysCreateMainWindow(const MainWindowSettings& settings) {
     if (!SysVideoInit()) return false;
     DestroyQuietly();  // a window left from before is replaced, not leaked
+    // A software window is shown through SDL's plain window framebuffer (on X11 shared
+    // memory images): without this SDL draws it through an OpenGL renderer of its own,
+    // which on a machine without a GPU is Mesa's llvmpipe, several times slower and with
+    // its threads and memory. Default priority: SDL_FRAMEBUFFER_ACCELERATION still wins.
+    if (!spec.opengl) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     if (settings.opengl) flags |= SDL_WINDOW_OPENGL;
@@ -146,6 +151,51 @@ bool SysMainWindowActive() {
 
 void SysMinimiseMainWindow() {
     if (window_state.window) SDL_MinimizeWindow(window_state.window);
+}
+
+namespace {
+
+bool MainDisplayBounds(SDL_Rect& bounds) {
+    const int display = SDL_GetWindowDisplayIndex(window_state.window);
+    return SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
+}
+
+}  // namespace
+
+bool SysMainWindowCoverDisplay() {
+    SDL_Window* window = window_state.window;
+    SDL_Rect bounds;
+    if (!window || !MainDisplayBounds(bounds)) return false;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+void SysMainWindowToDisplayOrigin() {
+    SDL_Window* window = window_state.window;
+    SDL_Rect bounds;
+    if (!window || !MainDisplayBounds(bounds)) return;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+}
+
+void SysMainWindowFrameArea(int32_t frame_width, int32_t frame_height, int32_t& x, int32_t& y, int32_t& width,
+                            int32_t& height) {
+    x = y = width = height = 0;
+    if (!window_state.window) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_state.window, &ww, &wh);
+    width = ww;
+    height = wh;
+    if (frame_width <= 0 || frame_height <= 0 || ww <= 0 || wh <= 0) return;
+    if (int64_t{ww} * frame_height > int64_t{wh} * frame_width) {
+        width = static_cast<int32_t>(int64_t{wh} * frame_width / frame_height);  // bars left and right
+    } else {
+        height = static_cast<int32_t>(int64_t{ww} * frame_height / frame_width);  // bars above and below
+    }
+    x = (ww - width) / 2;
+    y = (wh - height) / 2;
 }
 
 void SysProgramIcon(uint32_t* pixels) {
