@@ -403,10 +403,12 @@ static void ConsoleCommand(const char* line) {
     }
 }
 
+/* 0 for every event but a connection request, where non-zero accepts the player. */
 static int32_t Event(ProgEvent e) {
+    if (e.type == QUO_EV_CONNECT_REQUEST) return 1; /* accept every player who asks to join */
     if (e.type == QUO_EV_KEY_DOWN && e.param == VK_ESCAPE) Core()->Quit();
     if (e.type == QUO_EV_CONSOLE_COMMAND && e.param) ConsoleCommand((const char*)e.param);
-    return 1; /* accept every player who asks to join */
+    return 0;
 }
 
 __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
