@@ -75,6 +75,35 @@ bool LoadPng(const std::string& path, Image& image, std::string& error) {
     return true;
 }
 
+namespace {
+// The largest of the red, green and blue differences of two pixels.
+int32_t PixelDifference(uint32_t a, uint32_t b) {
+    int32_t d = ChannelDifference(a, b, 16);
+    const int32_t dg = ChannelDifference(a, b, 8), db = ChannelDifference(a, b, 0);
+    if (dg > d) d = dg;
+    if (db > d) d = db;
+    return d;
+}
+}  // namespace
+
+Image DifferenceImage(const Image& got, const Image& want, int32_t tolerance) {
+    Image out;
+    out.width = want.width;
+    out.height = want.height;
+    out.pixels.resize(want.pixels.size());
+    for (size_t i = 0; i < want.pixels.size() && i < got.pixels.size(); ++i) {
+        const uint32_t w = want.pixels[i];
+        if (PixelDifference(got.pixels[i], w) > tolerance) {
+            out.pixels[i] = 0xFFFF0000u;
+            continue;
+        }
+        const uint32_t grey = (((w >> 16) & 0xFF) * 77 + ((w >> 8) & 0xFF) * 150 + (w & 0xFF) * 29) >> 8;
+        const uint32_t dim = 32 + grey / 3;
+        out.pixels[i] = 0xFF000000u | (dim << 16) | (dim << 8) | dim;
+    }
+    return out;
+}
+
 ImageDiff CompareImages(const Image& got, const Image& want, int32_t tolerance) {
     ImageDiff diff;
     if (got.width != want.width || got.height != want.height) {
@@ -85,10 +114,7 @@ ImageDiff CompareImages(const Image& got, const Image& want, int32_t tolerance) 
         for (int32_t x = 0; x < got.width; ++x) {
             const size_t i = static_cast<size_t>(y) * static_cast<size_t>(got.width) + static_cast<size_t>(x);
             const uint32_t a = got.pixels[i], b = want.pixels[i];
-            int32_t d = ChannelDifference(a, b, 16);
-            const int32_t dg = ChannelDifference(a, b, 8), db = ChannelDifference(a, b, 0);
-            if (dg > d) d = dg;
-            if (db > d) d = db;
+            const int32_t d = PixelDifference(a, b);
             if (d > diff.max_difference) diff.max_difference = d;
             if (d > tolerance) {
                 if (diff.differing == 0) {

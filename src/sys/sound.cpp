@@ -1,6 +1,7 @@
 // The sound device on SDL2 audio: buffers are mixed by the audio callback with linear
 // interpolation, per-buffer gain ramps and saturation into 16-bit stereo output.
-// A test double (SoundUseTestDevice) renders by hand and fails chosen calls.
+// A test double (SoundUseTestDevice) renders by hand and fails chosen calls; the
+// manual output (SoundUseManualOutput) is rendered by a driver that steps time itself.
 #include "sys/sound.h"
 
 #include <SDL.h>
@@ -12,6 +13,13 @@
 namespace {
 
 SoundTestDevice* test_device = nullptr;
+
+// The manual output: devices made while it is on are rendered by their owner.
+struct ManualOutput {
+    bool on = false;
+    SoundDevice* device = nullptr;
+};
+ManualOutput manual_output;
 
 uint32_t CheckCall(SoundCall call) {
     if (test_device == nullptr) return kSoundOk;
@@ -242,6 +250,9 @@ uint32_t SoundCreate(SoundDevice** out) {
     if (test_device != nullptr) {
         device->chunk_frames_ = test_device->chunk_frames;
         test_device->device = device;
+    } else if (manual_output.on) {
+        device->chunk_frames_ = kSoundManualChunkFrames;
+        manual_output.device = device;
     } else {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             delete device;
@@ -254,6 +265,14 @@ uint32_t SoundCreate(SoundDevice** out) {
 }
 
 void SoundUseTestDevice(SoundTestDevice* device) { test_device = device; }
+
+void SoundUseManualOutput(bool on) { manual_output.on = on; }
+
+bool SoundRenderManualOutput(int16_t* out, int frames) {
+    if (manual_output.device == nullptr) return false;
+    manual_output.device->Render(out, frames);
+    return true;
+}
 
 SoundDevice::~SoundDevice() = default;
 
@@ -335,6 +354,7 @@ void SoundDevice::Release() {
     for (SoundBuffer* b : left) delete b;
     if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (test_device != nullptr && test_device->device == this) test_device->device = nullptr;
+    if (manual_output.device == this) manual_output.device = nullptr;
     delete this;
 }
 

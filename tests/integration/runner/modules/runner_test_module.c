@@ -4,7 +4,8 @@
    "module_out.txt" every event it receives and every key it sees pressed in Frame,
    tagged with the number of the Frame call it precedes or is in.
    "module.ini" may hold "quit_at N" (Quit in frame N), "hang_at N" (never return
-   from frame N) and "init_result 0". */
+   from frame N), "init_result 0" and "report_elapsed 1" (each Frame writes the
+   milliseconds it was handed). */
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ static int frames;
 static int quit_at;
 static int hang_at;
 static int init_result = 1;
+static int report_elapsed;
 
 static void Out(const char* format, int a, int b, int c, int d) {
     FILE* f = fopen("module_out.txt", "a");
@@ -50,8 +52,8 @@ static void Shutdown(void) { Out("shutdown after %d frames", frames, 0, 0, 0); }
 
 static void Frame(float seconds) {
     int x, y, k;
-    (void)seconds;
     ++frames;
+    if (report_elapsed) Out("frame %d: elapsed %d ms", frames, (int)(seconds * 1000.0f + 0.5f), 0, 0);
     for (k = 'A'; k <= 'Z'; ++k)
         if (prog.core->ReadKey(k) & 1) Out("frame %d: polled %d down", frames, k, 0, 0);
     if (pattern && pattern->pixels) {
@@ -95,6 +97,7 @@ static void ReadSettings(void) {
         if (!strcmp(key, "quit_at")) quit_at = value;
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "hang_at")) hang_at = value;
+        else if (!strcmp(key, "report_elapsed")) report_elapsed = value;
     }
     fclose(f);
 }
