@@ -1,4 +1,4 @@
-// PNG writing and reading through SDL2_image, and the per-channel comparison of a
+// PNG writing (the OS layer's) and reading through SDL2_image, and the per-channel comparison of a
 // captured frame with its golden picture.
 #include "runner/image.h"
 
@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include "sys/png_file.h"
 
 namespace {
 
@@ -17,33 +19,11 @@ int32_t ChannelDifference(uint32_t a, uint32_t b, int shift) {
 }  // namespace
 
 bool SavePng(const std::string& path, const Image& image, std::string& error) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+    if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
         error = "no picture to write";
         return false;
     }
-    // Opaque copy: frame-buffer alpha is whatever the drawing left there.
-    std::vector<uint32_t> opaque(image.pixels);
-    for (uint32_t& p : opaque) p |= 0xFF000000u;
-    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(opaque.data(), image.width, image.height, 32,
-                                                           image.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!argb) {
-        error = SDL_GetError();
-        return false;
-    }
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(argb);
-    if (!rgb) {
-        error = SDL_GetError();
-        return false;
-    }
-    const int rc = IMG_SavePNG(rgb, path.c_str());
-    SDL_FreeSurface(rgb);
-    if (rc != 0) {
-        error = SDL_GetError();
-        return false;
-    }
-    return true;
+    return SysSavePng(path.c_str(), image.pixels.data(), image.width, image.height, error);
 }
 
 bool LoadPng(const std::string& path, Image& image, std::string& error) {

@@ -4,6 +4,8 @@
 
 uint32_t SysMilliseconds();
 void SysSleep(uint32_t ms);
+// A monotonic microsecond count for measuring short stretches (never the fake clock).
+uint64_t SysMicroseconds();
 // Timer resolution requests: no-ops here, kept so the call sites stay.
 void SysTimerBeginPeriod(uint32_t ms);
 void SysTimerEndPeriod(uint32_t ms);
