@@ -39,7 +39,7 @@ const char* GlText(GLenum name) {
 bool CreateGLWindow(const GlPixelFormat& requested) {
     SysGlRequestPixelFormat(requested);
     // The window procedure's creation asks for an OpenGL window while the flag is set;
-    // the flag itself is set for good only once the context exists (step 6).
+    // the flag itself is set for good only once the context exists.
     const uint8_t was = host.params.gl_active;
     host.params.gl_active = 1;
     const bool ok = CreateMainWindow();
@@ -47,7 +47,7 @@ bool CreateGLWindow(const GlPixelFormat& requested) {
     return ok;
 }
 
-// Step 3: the best of 75/70/65/60 Hz the display passes, logged on one line, then applied.
+// Full screen: the best of 75/70/65/60 Hz the display passes, logged on one line, then applied.
 bool SetFullscreenMode() {
     const int32_t w = host.params.width, h = host.params.height, bits = host.params.bpp;
     Log("Refresh rate: ");
@@ -138,7 +138,7 @@ bool IsGLImplementationAdequate() {
     return true;
 }
 
-// Step 10: the "QUO_FRAME_BUFFER" record at the video size with a fresh zeroed buffer.
+// The frame buffer: the "QUO_FRAME_BUFFER" record at the video size with a fresh zeroed buffer.
 void PrepareFrameBuffer() {
     Bitmap* fb = core_interface.LoadBitmap ? core_interface.LoadBitmap("QUO_FRAME_BUFFER") : nullptr;
     if (!fb) return;

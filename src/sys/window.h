@@ -4,7 +4,8 @@
 
 struct SDL_Window;
 
-struct WindowSpec {
+// What the main window is created with.
+struct MainWindowSettings {
     const char* title = "";
     int32_t width = 640;
     int32_t height = 480;
@@ -12,10 +13,16 @@ struct WindowSpec {
     bool opengl = false;
 };
 
-// Starts the video subsystem (idempotent); false when no video driver works.
+// Starts the video subsystem (idempotent); false when no video driver works, or when
+// only a driver that shows nothing ('offscreen', 'dummy') would run and SDL_VIDEODRIVER
+// did not ask for it.
 bool SysVideoInit();
+// Why the last SysVideoInit failed ("" when it did not).
+const char* SysVideoError();
+// SDL's drivers that draw into memory only.
+bool SysIsHeadlessVideoDriver(const char* driver);
 void SysVideoQuit();
-bool SysCreateMainWindow(const WindowSpec& spec);
+bool SysCreateMainWindow(const MainWindowSettings& spec);
 // Destroys the main window; posts a destroy message to the window procedure.
 void SysDestroyMainWindow();
 bool SysHasMainWindow();

@@ -93,7 +93,7 @@ bool StartVideo() {
         }
     }
     if (!DetectDirectDraw()) {
-        Log("<= [FATAL] DirectX5+ not detected\n");
+        LogFatal("<= [FATAL] DirectX5+ not detected\n", SysVideoError());
         return false;
     }
     Log("> [OK] DirectX5+ is installed.\n");

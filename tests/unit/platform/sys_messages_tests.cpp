@@ -89,9 +89,9 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_TRUE(SysVideoInit());
-        WindowSpec spec;
-        spec.title = "events";
-        ASSERT_TRUE(SysCreateMainWindow(spec));
+        MainWindowSettings settings;
+        settings.title = "events";
+        ASSERT_TRUE(SysCreateMainWindow(settings));
         id_ = SDL_GetWindowID(SysMainWindow());
         SysPeekMessage();
         SysClearMessages();
