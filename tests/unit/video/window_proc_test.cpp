@@ -321,7 +321,7 @@ TEST_F(VideoWindowProcTest, AltF4ClosesTheWindowAsDefaultProcessingDoes) {
     SysClearMessages();
     host.running = 1;
     SysSetWindowProc(MainWindowProc);  // the destroy message reaches the procedure
-    WindowSpec spec;
+    MainWindowSettings spec;
     ASSERT_TRUE(SysCreateMainWindow(spec));
     Send(kMsgSysKeyDown, 0x73, 1 << 29);  // F4 with Alt held
     EXPECT_FALSE(SysHasMainWindow());
