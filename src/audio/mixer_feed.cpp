@@ -40,7 +40,12 @@ void FeedingThread() {
     for (;;) {
         Update();
         if (state.thread_quit) break;
-        SysSleep(kFeedPeriodMs);
+        {
+            // The feed period, cut short when shutdown sets the quit flag.
+            std::unique_lock<std::mutex> hold(state.thread_wake_lock);
+            state.thread_wake.wait_for(hold, std::chrono::milliseconds(kFeedPeriodMs),
+                                       [] { return state.thread_quit.load(); });
+        }
         if (state.thread_quit) break;
     }
     state.thread_running = false;
@@ -48,7 +53,11 @@ void FeedingThread() {
 }
 
 void StopThread() {
-    state.thread_quit = true;
+    {
+        std::lock_guard<std::mutex> hold(state.thread_wake_lock);
+        state.thread_quit = true;
+    }
+    state.thread_wake.notify_all();
     if (state.thread.joinable()) state.thread.join();
 }
 

@@ -52,7 +52,9 @@ bool LoadPlaylist(SoundEntry* entry) {
     char* path = Prefixed(entry->name);
     if (path == nullptr) return false;
     int32_t size = 0;
-    uint8_t* bytes = mixr::ReadSoundFile(path, &size);
+    std::string refusal;
+    uint8_t* bytes = mixr::ReadSoundFile(path, &size, &refusal);
+    if (bytes == nullptr && !refusal.empty()) Log("WARNING: play list '%s' refused: %s\n", path, refusal.c_str());
     std::free(path);
     if (bytes == nullptr) return false;
     PlaylistLoad load{list};

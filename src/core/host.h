@@ -16,6 +16,7 @@ struct HostState {
     uint8_t audio_present = 0;
     uint8_t raw_mouse_available = 0;
     float frame_time = 0.0f;         // seconds of the current iteration
+    int64_t frame_number = 0;        // Frame calls so far: the frame under way, counted from 1
 };
 extern HostState host;
 
@@ -27,6 +28,21 @@ extern MixrInterface* mixer;
 
 // The quit request (services slot 67): the frame loop ends after this iteration.
 extern "C" void Quit(void);
+
+// Names the module callback that runs while the object lives ("Init", "Frame", "Event",
+// "Shutdown"; a static text) for the crash report; the previous name comes back after.
+class RunningCallback {
+public:
+    explicit RunningCallback(const char* name);
+    ~RunningCallback();
+    RunningCallback(const RunningCallback&) = delete;
+    RunningCallback& operator=(const RunningCallback&) = delete;
+
+private:
+    const char* previous_;
+};
+// Counts the next Frame call (host.frame_number) and tells the crash report.
+void BeginFrameNumber();
 
 // Delivers an event to the module's Event callback; returns def when there is none.
 int32_t SendProgEvent(const ProgEvent& event, int32_t def = 0);

@@ -22,10 +22,12 @@
 #include "net/net_services.h"
 #include "platform/input.h"
 #include "sys/clock.h"
+#include "sys/crash_signal.h"
 #include "sys/fs.h"
 #include "sys/instance_lock.h"
 #include "sys/message_box.h"
 #include "sys/messages.h"
+#include "sys/terminal.h"
 #include "sys/window.h"
 #include "video/video_services.h"
 
@@ -137,11 +139,11 @@ int QuolaMain() {
     ClosePak(main_pak);
     // The logs directory and the redirected standard streams.
     SysCreateDirectory("logs");
-    std::freopen("logs/stderr.txt", "w", stderr);
-    std::freopen("logs/stdout.txt", "w", stdout);
-    // The log file number and the console ring.
+    SysRedirectStandardStreams("logs/stdout.txt", "logs/stderr.txt");
+    // The log file number, the console ring and the crash handler.
     SetLogFileName(ChooseLogNumber());
     AllocateConsoleRing();
+    SysInstallCrashHandler(WriteCrashLineToLog);
     // The services table, the configuration file, the banner.
     BuildCoreInterface();
     ReadConfig();
@@ -184,16 +186,22 @@ int QuolaMain() {
     Log("> prog version %.2f\n", static_cast<double>(prog->version));
     WriteDeveloperMode();
     // The module's Init; a refusal shuts down without the loop and without Shutdown.
-    if (!prog->Init()) {
-        ShutdownAfterModule();
+    bool init_ok;
+    {
+        RunningCallback running("Init");
+        init_ok = prog->Init();
     }
+    if (!init_ok) ShutdownAfterModule();
     // The frame loop.
     host.running = 1;
     int exit_code = 0;
     if (!RunFrameLoop(&exit_code)) return exit_code;  // window closed: no Shutdown callback
     // Shutdown.
     SysTimerEndPeriod(1);
-    host.prog->Shutdown();
+    {
+        RunningCallback running("Shutdown");
+        host.prog->Shutdown();
+    }
     ShutdownAfterModule();
 }
 

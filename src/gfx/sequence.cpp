@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/config.h"
 #include "core/host.h"
@@ -11,6 +12,7 @@
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -134,9 +136,12 @@ void LoadNumberedSequence(Bitmap* record, const char* name, const char* path) {
 void LoadSequenceDescription(Bitmap* record, const char* name, const char* path) {
     record->name = CopyName(name);
     Log("..caching bitmap sequence '%s' ", name);
-    FILE* file = std::fopen(path, "rb");
+    std::string refusal;
+    // Only a regular file is read: a FIFO or device in its place is refused at once.
+    FILE* file = SysOpenInputFile(path, "rb", kNoSizeLimit, nullptr, &refusal);
     if (!file) {
         Log(" unfound or bad filename.\n");
+        if (!SysPathIsMissing(path)) Log("> '%s' refused: %s\n", path, refusal.c_str());
         return;
     }
     auto fail = [&](int code) {

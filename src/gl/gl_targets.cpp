@@ -51,6 +51,7 @@ void ResolveFramebufferEntries(GlEntryPoints& t) {
     Resolve(t.glBindFramebuffer, named("glBindFramebuffer"));
     Resolve(t.glFramebufferTexture2D, named("glFramebufferTexture2D"));
     Resolve(t.glCheckFramebufferStatus, named("glCheckFramebufferStatus"));
+    Resolve(t.glBlitFramebuffer, named("glBlitFramebuffer"));
 }
 
 void CaptureContext(GlContextRecord& r) {

@@ -4,22 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "core/log.h"
 #include "model3d/model_file.h"
 #include "model3d/solvane_ops.h"
 #include "model3d/solvane_state.h"
+#include "sys/fs.h"
 
 namespace {
-
-// A directory, FIFO or device counts as a file that cannot be opened (fopen would open
-// a directory on Linux and block on a FIFO).
-bool IsRegularFile(const char* name) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(name, error);
-}
 
 SolvaneModel* SharedPlaceholder() {
     SolvaneModel& model = solvane.full_model;
@@ -45,8 +38,11 @@ SolvaneModel* LoadModel(const char* file) {
     model = SolvaneModel{};
     model.name = SolvaneCopyName(file);
     // The name is opened as given: no resource base or pak is involved.
-    FILE* stream = IsRegularFile(file) ? std::fopen(file, "rb") : nullptr;
+    // Only a regular file is read: a FIFO or device in its place is refused at once.
+    std::string refusal;
+    FILE* stream = SysOpenInputFile(file, "rb", kNoSizeLimit, nullptr, &refusal);
     if (!stream) {
+        if (!SysPathIsMissing(file)) Log("SV> model '%s' refused: %s\n", file, refusal.c_str());
         FillPlaceholderMesh(model);
         return &model;
     }

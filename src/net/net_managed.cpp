@@ -109,7 +109,49 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
     return Discarded(p);
 }
 
+// An accepted connection of this server that has sent nothing since its port accept.
+bool IsSilent(int index, int server_index) {
+    const NetHost& h = net.hosts[index];
+    return h.in_use && h.role == NET_ROLE_CLIENT && net.owner[index] == server_index && !net.heard[index];
+}
+
+// The oldest silent connection of the server, from the given address only when
+// ip is not null; -1 when there is none. count receives how many there are.
+int OldestSilent(int server_index, const uint8_t* ip, int* count) {
+    int oldest = -1;
+    *count = 0;
+    for (int i = 0; i < kNetHosts; ++i) {
+        if (!IsSilent(i, server_index) || (ip && std::memcmp(net.hosts[i].ip, ip, 4) != 0)) continue;
+        ++*count;
+        if (oldest < 0 || net.accepted_order[i] - net.accepted_order[oldest] > 0x80000000u) oldest = i;
+    }
+    return oldest;
+}
+
+void RecycleSilent(int index) {
+    NetHost& h = net.hosts[index];
+    Log("NET recycling silent connection (mport %d, ip %X): nothing heard since its port accept\n", h.mport,
+        GetU32(h.ip));
+    NetReleaseRecord(&h);
+}
+
+// Makes room for an intro from ip: recycles the oldest silent connection from that
+// address when it has its share, and the oldest silent one of any address when no
+// record is free.
+void MakeRoomForIntro(const NetHost* server, const uint8_t* ip) {
+    const int self = NetRecordIndex(server);
+    int count = 0;
+    int oldest = OldestSilent(self, ip, &count);
+    if (count >= kNetSilentPerAddress) RecycleSilent(oldest);
+    if (NetFindFreeRecord() >= 0) return;
+    oldest = OldestSilent(self, nullptr, &count);
+    if (oldest >= 0) RecycleSilent(oldest);
+}
+
 NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const sockaddr_in& from) {
+    uint8_t from_ip[4];
+    std::memcpy(from_ip, &from.sin_addr.s_addr, 4);
+    MakeRoomForIntro(server, from_ip);
     int index = NetFindFreeRecord();
     if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
         Log("WARNING: NET out of free connection slots.\n");
@@ -141,6 +183,8 @@ NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const sockaddr_in& f
     c->role = NET_ROLE_CLIENT;
     c->accepted = 1;
     net.owner[index] = NetRecordIndex(server);
+    net.heard[index] = 0;
+    net.accepted_order[index] = ++net.accept_count;
     Log("Sending port accept (mport: %d)\n", c->mport);
     uint8_t data[2];
     PutU16(data, c->mport);
@@ -158,6 +202,7 @@ NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
         // A connection of this server, by its mport and the sender's full address.
         if (c.in_use && net.owner[i] == self && c.mport == h.mport &&
             SameAddress(c.address, from)) {
+            net.heard[i] = 1;
             p->peer = &c;
             return p;
         }

@@ -9,6 +9,7 @@
 #include "sys/window.h"
 
 MainWindowGeometry main_window;
+MainWindowLife main_window_life;
 WindowHooks window_hooks;
 
 bool CreateMainWindow() {

@@ -15,6 +15,7 @@
 #include "core/host.h"
 #include "core/log.h"
 #include "runner/frame_source.h"
+#include "runner/session_watch.h"
 #include "runner/wav_out.h"
 #include "sys/message_box.h"
 
@@ -82,11 +83,13 @@ void CaptureFrame(int64_t frame) {
 
 void OnModuleLoaded(ProgInterface* prog) {
     session.module_loaded = true;
+    WatchNoteLogFile(LogFileName(), config.log_to_file != 0);
     if (session.options.video == VideoChoice::Software) prog->params.use_3d = 0;
 }
 
 void OnFrameDone() {
     const int64_t frame = ++session.frames;
+    WatchNoteFrame(frame);
     if (session.options.CaptureWanted(frame)) CaptureFrame(frame);
     if (session.options.frames > 0 && frame >= session.options.frames) {
         session.quit_by_frames = true;

@@ -79,7 +79,11 @@ void RunFrame(int32_t elapsed_ms) {
     // A stall counts as a tenth of a second; so does a difference too large for the type.
     if (elapsed_ms > 1000 || elapsed_ms < 0) elapsed_ms = 100;
     const float dt = static_cast<float>(elapsed_ms) * 0.001f;
-    if (host.prog && host.prog->Frame) host.prog->Frame(dt);
+    if (host.prog && host.prog->Frame) {
+        BeginFrameNumber();
+        RunningCallback running("Frame");
+        host.prog->Frame(dt);
+    }
     if (host.video_reinitialised) return;  // the window and back-end are new: nothing to show yet
     if (console.console_visible) DrawConsole();
     video.frame_time += dt;

@@ -4,9 +4,12 @@
 
 #include <sys/file.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +274,112 @@ TEST(HostStartup, InstalledLayoutFindsTheCodecInLibQuola) {
     RunResult r = RunIn(g.folder, g.folder.File("prefix/bin/quola"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(g.ModuleOut().find("shutdown"), std::string::npos);
+}
+
+// The sanitizer build's own fault handler takes a crash after ours: it reports and exits
+// with its error code instead of the signal's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void ExpectEndedBySignal(const RunResult& r, int signal = SIGSEGV) {
+    ASSERT_FALSE(r.timed_out);
+    if (kSanitized && signal == SIGSEGV) EXPECT_TRUE(r.signal == SIGSEGV || r.exit_code > 0) << r.exit_code;
+    else EXPECT_EQ(r.signal, signal) << "exit code " << r.exit_code;
+}
+
+TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
+    struct Case {
+        const char* module_ini;
+        const char* log_before;  // the last line the module logged, kept whole
+        const char* crash_line;
+        int signal;
+    };
+    const Case cases[] = {
+        {"crash_in_init 1\n", "test module: init", "[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0",
+         SIGSEGV},
+        {"crash_at_frame 2\nquit_after_frames 5\n", "test module: a line in pieces ",
+         "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 2", SIGSEGV},
+        {"abort_in_shutdown 1\nquit_after_frames 3\n", "test module: shutdown",
+         "[FATAL] crash: signal 6 (SIGABRT) in the module's Shutdown at frame 3", SIGABRT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module_ini);
+        Game g(TEST_MODULE, c.module_ini);
+        RunResult r = g.Run();
+        ExpectEndedBySignal(r, c.signal);
+        ExpectInOrder(g.LogText(), {"=> Prog init", c.log_before, c.crash_line});
+        EXPECT_NE(r.terminal.find(std::string(c.crash_line) + "\n"), std::string::npos) << r.terminal;
+        EXPECT_NE(g.folder.Read("logs/stderr.txt").find(c.crash_line), std::string::npos);
+    }
+}
+
+TEST(HostCrash, WithoutLogFileTheCrashStillReachesTheTerminal) {
+    Game g(TEST_MODULE, "crash_in_init 1\n");
+    g.folder.Write("quola.ini", "log_to_file 0\n");
+    RunResult r = g.Run();
+    ExpectEndedBySignal(r);
+    EXPECT_NE(r.terminal.find("[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0\n"),
+              std::string::npos)
+        << r.terminal;
+    EXPECT_FALSE(std::ifstream(g.folder.File("logs/quo_0001.log")).good());
+}
+
+TEST(HostStartup, BrokenModuleFilesFailWithTheirReasonOnTheTerminal) {
+    std::ifstream in(TEST_MODULE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 4096u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"headers cut", whole.substr(0, 100), "> reason: truncated ELF file: program headers end past"},
+        {"segments cut", whole.substr(0, whole.size() / 2), "> reason: truncated"},
+        {"last byte cut", whole.substr(0, whole.size() - 1), "> reason: truncated"},
+        {"not ELF", std::string(200, 'x'), "> reason: not an ELF file"},
+        {"empty", std::string(), "> reason: file too short for an ELF header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* config : {"log_to_file 1\n", "log_to_file 0\n"}) {
+            GameFolder folder;
+            folder.Write("quola.ini", config);
+            folder.Write("prog.dll", c.bytes);
+            RunResult r = RunIn(folder, QUOLA_BIN, {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")});
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.exit_code, 0);
+            const std::string fatal = "<= [FATAL] ProgImp Library not found or bad.\n";
+            ASSERT_EQ(r.terminal.rfind(fatal, 0), 0u) << r.terminal;
+            EXPECT_EQ(r.terminal.find(c.reason), fatal.size()) << r.terminal;
+            if (config[12] == '1') ExpectInOrder(folder.Read("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", fatal.substr(0, fatal.size() - 1)});
+            EXPECT_EQ(folder.Read("boxes.txt"), "");
+        }
+    }
+}
+
+TEST(HostStartup, WithoutADisplayVideoFailsVisiblyInsteadOfRunningUnseen) {
+    Game g;
+    g.folder.Write("quola.ini", "log_to_file 0\n");
+    RunResult r = g.Run({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_FALSE(r.timed_out);
+    // A failed video start fails the engine start: message box, exit code 0.
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.terminal.find("<= [FATAL] DirectX5+ not detected\n> reason: no display: "), std::string::npos)
+        << r.terminal;
+    EXPECT_NE(r.terminal.find("Quola Core: Unable to initialize system. See generated log for details.\n"),
+              std::string::npos);
+    EXPECT_EQ(g.folder.Read("boxes.txt"), "Quola Core|Unable to initialize system. See generated log for details.\n");
+    EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
 }
 
 }  // namespace

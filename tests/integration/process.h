@@ -6,7 +6,9 @@
 
 struct RunResult {
     int exit_code = -1000;   // the process's exit status (255 for -1), or -1000 when killed
+    int signal = 0;          // the signal that ended it, 0 when it exited
     bool timed_out = false;
+    std::string terminal;    // what it wrote to the standard error it was started with
 };
 
 // A fresh temporary game folder, removed by the destructor.
@@ -23,7 +25,8 @@ private:
     std::string path_;
 };
 
-// Runs program in folder with extra environment entries; kills it after timeout_ms.
+// Runs program in folder with extra environment entries ("NAME=value"; a bare "NAME"
+// removes the variable); kills it after timeout_ms. Its standard error is captured.
 RunResult RunIn(const GameFolder& folder, const std::string& program,
                 const std::vector<std::string>& env = {}, int timeout_ms = 20000);
 

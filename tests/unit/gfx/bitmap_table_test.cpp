@@ -2,7 +2,10 @@
 // preparation, creation rules, release and the render target; and sequences.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "core/cache_area.h"
 #include "core/host.h"
@@ -54,6 +57,26 @@ TEST_F(GfxBitmap, MissingFileLeavesANamedEmptyRecordLoadedOnce) {
     EXPECT_EQ(b, LoadBitmap("nothing.png"));
     EXPECT_EQ(calls, codec.decode_file_calls);
     EXPECT_EQ(b, FindBitmap("nothing.png"));
+}
+
+TEST_F(GfxBitmap, FifosDevicesAndDirectoriesNeverReachTheCodec) {
+    ASSERT_EQ(mkfifo("pipe.img", 0600), 0);   // opening it to read would wait for a writer
+    std::filesystem::create_symlink("/dev/zero", "zero.img");   // would read for ever
+    std::filesystem::create_directory("dir.img");
+    ASSERT_EQ(mkfifo("pipe.qan", 0600), 0);
+    const int calls = codec.decode_file_calls;
+    for (const char* name : {"pipe.img", "zero.img", "dir.img"}) {
+        Bitmap* b = LoadBitmap(name);
+        EXPECT_EQ(nullptr, b->pixels) << name;
+    }
+    LoadBitmap("pipe.qan");
+    EXPECT_EQ(calls, codec.decode_file_calls);
+    const std::string log = LogText();
+    for (const char* text : {"..caching bitmap 'pipe.img' failed: bad or unfound file\n> 'pipe.img' refused: not a regular file (FIFO)\n",
+                             "..caching bitmap 'zero.img' failed: bad or unfound file\n> 'zero.img' refused: not a regular file (device)\n",
+                             "..caching bitmap 'dir.img' failed: bad or unfound file\n> 'dir.img' refused: not a regular file (directory)\n",
+                             " unfound or bad filename.\n> 'pipe.qan' refused: not a regular file (FIFO)\n"})
+        EXPECT_TRUE(Contains(log, text)) << text << "\nin:\n" << log;
 }
 
 TEST_F(GfxBitmap, PixelByteOrderAndMaskAlpha) {
