@@ -1,6 +1,7 @@
 // Process-wide host state of the start-up and frame loop; main thread only.
 #pragma once
 #include <cstdint>
+#include "core/frame_timing.h"
 #include "quola/core.h"
 #include "quola/mixr.h"
 #include "quola/prog.h"
@@ -63,6 +64,12 @@ struct HostHooks {
     // Non-zero: every frame is handed this many milliseconds as its elapsed time instead
     // of the measured time (the loop still waits the module's period).
     uint32_t fixed_frame_ms = 0;
+    // Non-null: replaces the loop's wait for the end of the period (a driver that runs
+    // frames without real time); gets the clock value of the previous frame's start and
+    // the period, returns the clock value this frame starts at and the elapsed time.
+    FrameWait (*frame_wait)(uint32_t last, int32_t period_ms) = nullptr;
+    // True: the mixer starts without its feeding thread; the driver calls MIXR_Update.
+    bool mixer_without_thread = false;
     // Filled by a drawing back-end whose frame is not the software frame buffer (OpenGL):
     // copies the frame last presented as 0xAARRGGBB words, top row first, into
     // width * height words; false when it cannot. Null: read gfx.frame_buffer.

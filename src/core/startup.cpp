@@ -87,7 +87,8 @@ bool RunFrameLoop(int* exit_code) {
             SysDispatchMessage(msg);
         }
         // Wait for the period, measured from the previous frame's start.
-        const FrameWait wait = WaitForPeriod(last, host.prog->params.frame_period_ms);
+        const int32_t period = host.prog->params.frame_period_ms;
+        const FrameWait wait = host_hooks.frame_wait ? host_hooks.frame_wait(last, period) : WaitForPeriod(last, period);
         const uint32_t now = wait.now;
         const uint32_t elapsed = wait.elapsed;
         // Activity: an inactive window may pause the game.
@@ -253,7 +254,7 @@ bool InitCore() {
 
 bool StartAudio() {
     mixer = GetMixrInterface();
-    if (!mixer->MIXR_InitAudio(host.params.audio_rate, host.params.audio_channels, 0)) {
+    if (!mixer->MIXR_InitAudio(host.params.audio_rate, host.params.audio_channels, host_hooks.mixer_without_thread ? 1 : 0)) {
         Log("-Sound Init Error: audio not enabled.\n");
         return false;
     }

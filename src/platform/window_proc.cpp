@@ -14,6 +14,7 @@
 #include "sys/window.h"
 
 ConsoleState console;
+ScreenshotKeyState screenshot_key;
 
 namespace {
 
@@ -67,6 +68,14 @@ GamePoint ClientPoint(intptr_t lparam) {
     return ToGame(px + main_window.origin_x - r.left, py + main_window.origin_y - r.top);
 }
 
+// The host's own command QUOLA_FRAME_GRAPH; the toggle character that opened the
+// console may lead the line.
+bool IsFrameGraphCommand(const char* line) {
+    const char toggle = static_cast<char>(config.console_toggle_key & 0xFF);
+    if (toggle != 0 && line[0] == toggle) ++line;
+    return std::strcmp(line, "QUOLA_FRAME_GRAPH") == 0;
+}
+
 void ConsoleEnter() {
     ConsoleWrite(console.console_input);
     console.history_write = (console.history_write + 1) % kConsoleHistory;
@@ -76,6 +85,9 @@ void ConsoleEnter() {
     if (std::strcmp(console.console_input, "QUOLA_INFO") == 0) {
         Log("QUOLA version %.4d\n", kQuolaVersion);
         Log("GL texture memory allocated: %d\n", window_hooks.gl_texture_memory ? window_hooks.gl_texture_memory() : 0);
+    } else if (IsFrameGraphCommand(console.console_input)) {
+        console.show_frame_graph = console.show_frame_graph ? 0 : 1;
+        Log("frame-time graph %s\n", console.show_frame_graph ? "on" : "off");
     } else {
         ProgEvent e{};
         e.type = QUO_EV_CONSOLE_COMMAND;
@@ -107,7 +119,19 @@ bool ConsoleKey(int32_t k) {
     }
 }
 
+// The screenshot key is seen in the console too, and still reaches the module.
+void ScreenshotKeyDown(int32_t k) {
+    if (k != config.screenshot_key || k == 0) return;
+    if (!screenshot_key.held) screenshot_key.requested = 1;
+    screenshot_key.held = 1;
+}
+
+void ScreenshotKeyUp(int32_t k) {
+    if (k == config.screenshot_key) screenshot_key.held = 0;
+}
+
 void KeyDown(int32_t k) {
+    ScreenshotKeyDown(k);
     if (ConsoleTakesKeys()) {
         if (ConsoleKey(k)) return;
     } else {
@@ -242,6 +266,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         return 0;
     case kMsgKeyDown: KeyDown(key); return 0;
     case kMsgKeyUp:
+        ScreenshotKeyUp(key);
         input_state[key] = 0;
         SendKeyEvent(QUO_EV_KEY_UP, key);
         return 0;
@@ -264,6 +289,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         }
         return 0;
     case kMsgSysKeyUp:
+        ScreenshotKeyUp(key);
         input_state[key] = 0;  // no event: the release of an Alt chord is silent
         return 0;
     case kMsgSysCommand:

@@ -22,6 +22,7 @@ struct RunOptions {
     VideoChoice video = VideoChoice::Auto;
     bool headless = false;
     uint32_t frame_time_ms = 0;       // 0: the measured elapsed time
+    bool fast = false;                // frames follow each other without waiting for real time
 
     bool CapturesSelected() const { return capture_every > 0 || !capture_frames.empty(); }
     // True when frame (counted from 1) is one of the chosen capture frames.

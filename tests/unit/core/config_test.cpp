@@ -37,6 +37,19 @@ TEST(CoreConfig, LinesParseFromTheirFirstCharacter) {
         {"console_toggle_key", &Config::console_toggle_key, 0},
         {"# log_to_file 1", &Config::log_to_file, 0},
         {"nothing here", &Config::enable_console, 0},
+        {"nothing here", &Config::screenshot_key, 0x7B},  // F12 by default
+        {"screenshot_key F5", &Config::screenshot_key, 0x74},
+        {"screenshot_key f24", &Config::screenshot_key, 0x87},
+        {"screenshot_key PrintScreen", &Config::screenshot_key, 0x2C},
+        {"screenshot_key 0x2C", &Config::screenshot_key, 0x2C},
+        {"screenshot_key 44", &Config::screenshot_key, 44},
+        {"screenshot_key none", &Config::screenshot_key, 0},
+        {"screenshot_key 0", &Config::screenshot_key, 0},
+        {"screenshot_key F25", &Config::screenshot_key, 0x7B},  // names no key: the setting stays
+        {"screenshot_key 256", &Config::screenshot_key, 0x7B},
+        {"screenshot_key 0x", &Config::screenshot_key, 0x7B},
+        {"screenshot_key Space", &Config::screenshot_key, 0x7B},
+        {" screenshot_key F5", &Config::screenshot_key, 0x7B},
     };
     for (const ConfigCase& c : cases) {
         Config cfg;

@@ -93,6 +93,7 @@ TEST_F(Model3dModelLoad, EmptyFileGivesNoArraysAndZeroCounts) {
     EXPECT_EQ(m->index_count, 0);
 }
 
+// A missing name is silent; a directory or FIFO in its place says why it was refused.
 TEST_F(Model3dModelLoad, NamesThatAreNoReadableFileGetThePlaceholder) {
     std::filesystem::create_directory(Path("folder.mdl"));
     ASSERT_EQ(mkfifo(Path("pipe.mdl").c_str(), 0600), 0);  // opening it would block
@@ -104,10 +105,11 @@ TEST_F(Model3dModelLoad, NamesThatAreNoReadableFileGetThePlaceholder) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], "SV..caching model '" + Path(name) + "'");
         if (std::string(name) == "nowhere.mdl") {
-            EXPECT_EQ(lines.size(), 1u) << "a missing file is silent";
+            EXPECT_EQ(lines.size(), 1u);
         } else {
             ASSERT_EQ(lines.size(), 2u);
-            EXPECT_EQ(lines[1].rfind("SV> model '" + Path(name) + "' refused: not a regular file", 0), 0u) << lines[1];
+            const std::string refusal = "SV> model '" + Path(name) + "' refused: not a regular file";
+            EXPECT_EQ(lines[1].substr(0, refusal.size()), refusal);
         }
         EXPECT_EQ(m->vertex_count, 4);
         EXPECT_EQ(m->index_count, 12);

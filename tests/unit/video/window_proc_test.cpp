@@ -10,6 +10,8 @@
 #include "platform/window_proc.h"
 #include "sys/messages.h"
 #include "sys/window.h"
+#include "video/frame_graph.h"
+#include "video/video_services.h"
 #include "video_test_support.h"
 
 using videotest::module;
@@ -231,6 +233,30 @@ TEST_F(VideoConsoleKeysTest, QuolaInfoPrintsAndOtherLinesBecomeCommands) {
     EXPECT_STREQ(console.console_input, "");
     // Keys go to the console, not to the module.
     EXPECT_EQ(input_state[0x0D], 0);
+}
+
+// The host's frame-time graph command toggles the graph (the toggle character may
+// lead the line) and never reaches the module; each frame then adds one sample.
+TEST_F(VideoConsoleKeysTest, TheFrameGraphCommandTogglesTheGraph) {
+    commands.clear();
+    module.record.Event = RecordCommand;
+    console.show_frame_graph = 0;
+    TypeLine("QUOLA_FRAME_GRAPH");
+    EXPECT_EQ(console.show_frame_graph, 1);
+    EXPECT_TRUE(videotest::Logged("frame-time graph on"));
+    std::strcpy(console.console_input, "`");  // the character that opened the console
+    TypeLine("QUOLA_FRAME_GRAPH");
+    EXPECT_EQ(console.show_frame_graph, 0);
+    EXPECT_TRUE(videotest::Logged("frame-time graph off"));
+    EXPECT_TRUE(commands.empty());
+    for (int i = 0; i < kFrameGraphFrames + 5; ++i) RunFrame(16);
+    EXPECT_EQ(FrameGraphCount(), kFrameGraphFrames);
+    for (int i = 0; i < FrameGraphCount(); ++i) {
+        const FrameGraphSample& s = FrameGraphSampleAt(i);
+        EXPECT_GE(s.frame_ms, 0.0f);
+        EXPECT_GE(s.present_ms, 0.0f);
+        EXPECT_LT(s.frame_ms + s.present_ms + s.wait_ms, 1000.0f);
+    }
 }
 
 TEST_F(VideoConsoleKeysTest, HistoryWalksNewestFirstThenEmptySlots) {

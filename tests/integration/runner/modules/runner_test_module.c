@@ -4,7 +4,8 @@
    "module_out.txt" every event it receives and every key it sees pressed in Frame,
    tagged with the number of the Frame call it precedes or is in.
    "module.ini" may hold "quit_at N" (Quit in frame N), "hang_at N" (never return
-   from frame N), "crash_at N" (a fault in frame N) and "init_result 0". */
+   from frame N), "crash_at N" (a fault in frame N), "init_result 0" and "report_elapsed 1"
+   (each Frame writes the milliseconds it was handed). */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +23,7 @@ static int quit_at;
 static int hang_at;
 static int crash_at;
 static int init_result = 1;
+static int report_elapsed;
 
 static void Out(const char* format, int a, int b, int c, int d) {
     FILE* f = fopen("module_out.txt", "a");
@@ -52,8 +54,8 @@ static void Shutdown(void) { Out("shutdown after %d frames", frames, 0, 0, 0); }
 
 static void Frame(float seconds) {
     int x, y, k;
-    (void)seconds;
     ++frames;
+    if (report_elapsed) Out("frame %d: elapsed %d ms", frames, (int)(seconds * 1000.0f + 0.5f), 0, 0);
     for (k = 'A'; k <= 'Z'; ++k)
         if (prog.core->ReadKey(k) & 1) Out("frame %d: polled %d down", frames, k, 0, 0);
     if (pattern && pattern->pixels) {
@@ -99,6 +101,7 @@ static void ReadSettings(void) {
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "hang_at")) hang_at = value;
         else if (!strcmp(key, "crash_at")) crash_at = value;
+        else if (!strcmp(key, "report_elapsed")) report_elapsed = value;
     }
     fclose(f);
 }
