@@ -81,6 +81,13 @@ struct Avx512 {
         __mmask16 take = _mm512_cmpgt_epu32_mask(s, _mm512_set1_epi32(0x80FFFFFF));
         return _mm512_mask_blend_epi32(take, d, s);
     }
+    // alpha <= t exactly when the word is at most t << 24 | 0xFFFFFF; 255 when at least 0xFF000000
+    static bool AllAlphaAtMost(V s, uint32_t t) {
+        return _mm512_cmpgt_epu32_mask(s, _mm512_set1_epi32(static_cast<int32_t>(t << 24 | 0xFFFFFFu))) == 0;
+    }
+    static bool AllAlphaOpaque(V s) {
+        return _mm512_cmplt_epu32_mask(s, _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u))) == 0;
+    }
 };
 
 }  // namespace

@@ -89,14 +89,28 @@ struct BlendConstOp {
     V operator()(V s, V d) const { return U::PackUs16(MixHalf<U, false>(s, d, fw), MixHalf<U, true>(s, d, fw)); }
 };
 
+// The largest pixel alpha whose weight (alpha * a) >> 8 is 0: such pixels leave the
+// target as it is, under Blend and AddAlpha alike.
+inline uint32_t ZeroWeightAlpha(uint32_t a) { return a == 0 ? 255u : 255u / a; }
+
+// Per-pixel weights from the source alpha, with the two shortcuts sprites mostly take: a
+// vector whose pixels all weigh 0 is skipped (the target stays as it is), and one whose
+// pixels are all opaque uses the one weight of alpha 255, built once per call.
 template <class U>
 struct BlendAlphaOp {
     using V = typename U::V;
-    V va8;
-    explicit BlendAlphaOp(uint32_t a) : va8(U::Set1_16(a << 8)) {}
+    static constexpr bool kShortcuts = true;
+    V va8, opaque_fw;
+    uint32_t zero_alpha;
+    explicit BlendAlphaOp(uint32_t a)
+        : va8(U::Set1_16(a << 8)), opaque_fw(ColourWeights<U>(((255u * a) >> 8) << kMixWeightShift<U>)),
+          zero_alpha(ZeroWeightAlpha(a)) {}
     V operator()(V s, V d) const {
         const V fw = U::Slli16(AlphaWeights<U>(s, va8), kMixWeightShift<U>);
         return U::PackUs16(MixHalf<U, false>(s, d, U::WeightsLo(fw)), MixHalf<U, true>(s, d, U::WeightsHi(fw)));
+    }
+    V Opaque(V s, V d) const {
+        return U::PackUs16(MixHalf<U, false>(s, d, opaque_fw), MixHalf<U, true>(s, d, opaque_fw));
     }
 };
 
@@ -113,14 +127,26 @@ struct AddConstOp {
 template <class U>
 struct AddAlphaOp {
     using V = typename U::V;
-    V va8;
-    explicit AddAlphaOp(uint32_t a) : va8(U::Set1_16(a << 8)) {}
+    static constexpr bool kShortcuts = true;
+    V va8, opaque_fs;
+    uint32_t zero_alpha;
+    explicit AddAlphaOp(uint32_t a)
+        : va8(U::Set1_16(a << 8)), opaque_fs(ColourWeights<U>((255u * a) >> 8)), zero_alpha(ZeroWeightAlpha(a)) {}
     V operator()(V s, V d) const {
         const V f = AlphaWeights<U>(s, va8);
         const V lo = ScaleHalf<U, false>(s, U::WeightsLo(f)), hi = ScaleHalf<U, true>(s, U::WeightsHi(f));
         return U::AddsU8(d, U::PackUs16(lo, hi));
     }
+    V Opaque(V s, V d) const {
+        return U::AddsU8(d, U::PackUs16(ScaleHalf<U, false>(s, opaque_fs), ScaleHalf<U, true>(s, opaque_fs)));
+    }
 };
+
+// Whether an operation has the per-vector shortcuts above.
+template <class Op, class = void>
+struct HasShortcuts : std::false_type {};
+template <class Op>
+struct HasShortcuts<Op, std::void_t<decltype(Op::kShortcuts)>> : std::true_type {};
 
 // The fills: the source is the target itself and is not read.
 template <class U>
@@ -211,7 +237,17 @@ struct Rows {
             }
             const Op<T> op(p...);
             for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
-                for (int32_t i = 0; i < whole; i += L) T::Store(d + i, op(T::Load(s + i), T::Load(d + i)));
+                for (int32_t i = 0; i < whole; i += L) {
+                    const typename T::V sv = T::Load(s + i);
+                    if constexpr (HasShortcuts<Op<T>>::value) {
+                        if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
+                        if (T::AllAlphaOpaque(sv)) {
+                            T::Store(d + i, op.Opaque(sv, T::Load(d + i)));
+                            continue;
+                        }
+                    }
+                    T::Store(d + i, op(sv, T::Load(d + i)));
+                }
                 tail(s + whole, d + whole);
             }
         };

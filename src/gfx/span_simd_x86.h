@@ -71,6 +71,13 @@ struct Sse128 {
         V take = _mm_cmpgt_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(128));
         return _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, d));
     }
+    // Every pixel's alpha is at most t (0..255) / is 255.
+    static bool AllAlphaAtMost(V s, uint32_t t) {
+        return _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(static_cast<int32_t>(t)))) == 0;
+    }
+    static bool AllAlphaOpaque(V s) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(255))) == 0xFFFF;
+    }
 
     // A row's last K (1..4) pixels: whole, halves and single words, or (K = 3) a
     // masked load where AVX2 has one; the other lanes read as 0. K is fixed per call.
@@ -144,6 +151,13 @@ struct Avx256 {
     static V SelectAlphaOver128(V s, V d) {
         V take = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(128));
         return _mm256_blendv_epi8(d, s, take);
+    }
+    static bool AllAlphaAtMost(V s, uint32_t t) {
+        return _mm256_movemask_epi8(
+                   _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(static_cast<int32_t>(t)))) == 0;
+    }
+    static bool AllAlphaOpaque(V s) {
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(255))) == -1;
     }
 
     // A row's last K (5..8) pixels: a masked load, and (masked stores being slow on

@@ -150,6 +150,15 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarReference) {
                     if (round % 3 == 0) p = (p & 0x00FFFFFF) | (special[next() % 7] << 24);
                     if (round % 5 == 1) p = (p & 0x00FFFFFF) | ((next() & 1) ? 0xFF000000u : 0);
                 }
+                if (round % 4 == 2) {
+                    // A sprite's rows: runs of one alpha (transparent, opaque, a soft edge
+                    // value) long enough to fill whole vectors, where the kernels take shortcuts.
+                    for (size_t i = 0; i < src.size();) {
+                        const uint32_t alpha = special[next() % 7];
+                        for (size_t run = next() % 40; run > 0 && i < src.size(); --run, ++i)
+                            src[i] = (src[i] & 0x00FFFFFF) | alpha << 24;
+                    }
+                }
                 for (auto& p : dst) p = next();
                 const uint32_t a = (round < 7) ? special[round] : (next() & 0xFF);
                 const uint32_t color = next();
