@@ -408,3 +408,5 @@ extern "C" MixrInterface* GetMixrInterface(void) {
                           SetActive};
     return &table;
 }
+
+int32_t MixerChannelCount() { return mixr::state.channel_count; }

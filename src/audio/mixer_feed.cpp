@@ -3,6 +3,7 @@
 // refills), switching output off and on with the application, and shutdown.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/mixer_internal.h"
@@ -150,7 +151,13 @@ uint8_t InitAudio(int32_t frequency, int32_t count, int32_t no_thread) {
             c.buffer_bytes = state.buffer_bytes;
         }
     }
-    if (!no_thread) state.thread = std::thread(FeedingThread);
+    if (!no_thread) {
+        state.thread = std::thread(FeedingThread);
+        // The process may end without MIXR_ShutdownAudio (the window's close returns
+        // from the entry point): the thread stops before the static objects it uses go.
+        static const bool stop_at_exit = std::atexit(StopThread) == 0;
+        (void)stop_at_exit;
+    }
 
     state.silence = CreateChannelBuffer(1);
     if (state.silence != nullptr) {

@@ -2,6 +2,7 @@
 // table and allocation (mixer.cpp), the device feed (mixer_feed.cpp), sample loading
 // (sample_loader.cpp, ogg_stream.cpp) and play lists (playlist.cpp).
 #pragma once
+#include <string>
 #include <vorbis/vorbisfile.h>
 
 #include <atomic>
@@ -152,7 +153,9 @@ ov_callbacks MemoryCallbacks();
 ov_callbacks ChannelCallbacks();
 void FreeSampleTable();
 // The whole file (resource pak member first, else disk), malloc'ed; null when unreadable.
-uint8_t* ReadSoundFile(const char* name, int32_t* size_out);
+// A file on disk that is not a regular file or is too large to read whole is refused
+// without reading; *refusal (when not null) then gets the reason.
+uint8_t* ReadSoundFile(const char* name, int32_t* size_out, std::string* refusal = nullptr);
 
 // Play lists (playlist.cpp).
 int32_t FillPlaylist(int32_t n, MixrChannel* channel, uint8_t* destination);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "files/pak.h"
+#include "sys/fs.h"
 
 PakRecord main_pak;
 
@@ -153,8 +154,10 @@ bool OpenPakChecked(PakRecord& pak, const char* file_name, char* reason, size_t 
     ClosePak(pak);
     if (reason != nullptr && reason_bytes > 0) reason[0] = 0;
     if (file_name == nullptr) return Refuse(reason, reason_bytes, "no file name");
-    FILE* file = std::fopen(file_name, "rb");
-    if (file == nullptr) return Refuse(reason, reason_bytes, "cannot be opened");
+    // Never blocks on a FIFO or device standing where the pak is looked for.
+    std::string why;
+    FILE* file = SysOpenInputFile(file_name, "rb", kNoSizeLimit, nullptr, &why);
+    if (file == nullptr) return Refuse(reason, reason_bytes, "cannot be opened: %s", why.c_str());
     pak.file = file;
     pak.path = CopyText(file_name);
     if (pak.path == nullptr) {

@@ -40,6 +40,12 @@ uint64_t SysNanoseconds() {
     return MonotonicNs();
 }
 
+uint64_t SysMicroseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
 void SysSleep(uint32_t ms) {
     if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed)) {
         fake->now += ms;

@@ -5,6 +5,8 @@
 
 uint32_t SysMilliseconds();
 void SysSleep(uint32_t ms);
+// A monotonic microsecond count for measuring short stretches (never the fake clock).
+uint64_t SysMicroseconds();
 // Timer resolution requests around the frame loop: they narrow and restore the calling
 // thread's timer slack, so deadline sleeps wake close to their deadline.
 void SysTimerBeginPeriod(uint32_t ms);

@@ -1,6 +1,7 @@
 // The sound device on SDL2 audio: buffers are mixed by the audio callback with linear
 // interpolation, per-buffer gain ramps and saturation into 16-bit stereo output.
-// A test double (SoundUseTestDevice) renders by hand and fails chosen calls.
+// A test double (SoundUseTestDevice) renders by hand and fails chosen calls; the
+// manual output (SoundUseManualOutput) is rendered by a driver that steps time itself.
 #include "sys/sound.h"
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -54,6 +56,12 @@ void CloseOutput(SDL_AudioDeviceID id) {
 void WaitForPendingCloses() {
     while (closes_pending.load() > 0) SDL_Delay(1);
 }
+// The manual output: devices made while it is on are rendered by their owner.
+struct ManualOutput {
+    bool on = false;
+    SoundDevice* device = nullptr;
+};
+ManualOutput manual_output;
 
 uint32_t CheckCall(SoundCall call) {
     if (test_device == nullptr) return kSoundOk;
@@ -288,6 +296,9 @@ uint32_t SoundCreate(SoundDevice** out) {
     if (test_device != nullptr) {
         device->chunk_frames_ = test_device->chunk_frames;
         test_device->device = device;
+    } else if (manual_output.on) {
+        device->chunk_frames_ = kSoundManualChunkFrames;
+        manual_output.device = device;
     } else {
         WaitForPendingCloses();
         if (!audio_subsystem_held) {
@@ -297,6 +308,15 @@ uint32_t SoundCreate(SoundDevice** out) {
             }
             audio_subsystem_held = true;
         }
+        // The drivers that play into nothing or into a file serve only who names them.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* asked = std::getenv("SDL_AUDIODRIVER");
+        if ((!asked || !*asked) && driver && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audio_subsystem_held = false;
+            delete device;
+            return kSoundErrNoDriver;
+        }
         device->sdl_audio_ = true;
     }
     *out = device;
@@ -304,6 +324,14 @@ uint32_t SoundCreate(SoundDevice** out) {
 }
 
 void SoundUseTestDevice(SoundTestDevice* device) { test_device = device; }
+
+void SoundUseManualOutput(bool on) { manual_output.on = on; }
+
+bool SoundRenderManualOutput(int16_t* out, int frames) {
+    if (manual_output.device == nullptr) return false;
+    manual_output.device->Render(out, frames);
+    return true;
+}
 
 SoundDevice::~SoundDevice() = default;
 
@@ -388,6 +416,7 @@ void SoundDevice::Release() {
         audio_subsystem_held = false;
     }
     if (test_device != nullptr && test_device->device == this) test_device->device = nullptr;
+    if (manual_output.device == this) manual_output.device = nullptr;
     delete this;
 }
 

@@ -133,6 +133,16 @@ struct SoundTestDevice {
 };
 void SoundUseTestDevice(SoundTestDevice* test_device);
 
+// Output rendered by its owner instead of a device thread (a driver that steps time
+// itself, quola-run --fast): while on, SoundCreate opens no platform output, and
+// SoundRenderManualOutput mixes the next frames of the device made meanwhile.
+void SoundUseManualOutput(bool on);
+// Mixes `frames` 16-bit stereo frames of that device into out (2 * frames samples);
+// false, with out left untouched, when no such device is open.
+bool SoundRenderManualOutput(int16_t* out, int frames);
+// Frames one SoundRenderManualOutput call should not exceed (the write distance).
+inline constexpr int kSoundManualChunkFrames = 256;
+
 // The platform's text for the last failed open (for a log line).
 const char* SoundLastError();
 

@@ -1,6 +1,7 @@
 // quola.ini parsing, the line reader and the log numbering.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/log.h"
+#include "support/log_since.h"
 
 namespace {
 
@@ -34,6 +37,19 @@ TEST(CoreConfig, LinesParseFromTheirFirstCharacter) {
         {"console_toggle_key", &Config::console_toggle_key, 0},
         {"# log_to_file 1", &Config::log_to_file, 0},
         {"nothing here", &Config::enable_console, 0},
+        {"nothing here", &Config::screenshot_key, 0x7B},  // F12 by default
+        {"screenshot_key F5", &Config::screenshot_key, 0x74},
+        {"screenshot_key f24", &Config::screenshot_key, 0x87},
+        {"screenshot_key PrintScreen", &Config::screenshot_key, 0x2C},
+        {"screenshot_key 0x2C", &Config::screenshot_key, 0x2C},
+        {"screenshot_key 44", &Config::screenshot_key, 44},
+        {"screenshot_key none", &Config::screenshot_key, 0},
+        {"screenshot_key 0", &Config::screenshot_key, 0},
+        {"screenshot_key F25", &Config::screenshot_key, 0x7B},  // names no key: the setting stays
+        {"screenshot_key 256", &Config::screenshot_key, 0x7B},
+        {"screenshot_key 0x", &Config::screenshot_key, 0x7B},
+        {"screenshot_key Space", &Config::screenshot_key, 0x7B},
+        {" screenshot_key F5", &Config::screenshot_key, 0x7B},
     };
     for (const ConfigCase& c : cases) {
         Config cfg;
@@ -73,6 +89,31 @@ TEST_F(CoreConfigFile, MissingFileGivesDefaults) {
     EXPECT_EQ(config.console_toggle_key, 0);
 }
 
+TEST_F(CoreConfigFile, FifoDeviceOrHugeFileGivesDefaultsAtOnce) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    ASSERT_EQ(mkfifo("quola.ini", 0600), 0);   // reading it would wait for a writer
+    config.enable_console = 9;
+    LogSince fifo;
+    ReadConfig();
+    EXPECT_EQ(config.enable_console, 0);
+    EXPECT_EQ(fifo.Lines(), std::vector<std::string>{"WARNING: quola.ini refused: not a regular file (FIFO); using the defaults"});
+    std::filesystem::remove("quola.ini");
+    std::filesystem::create_symlink("/dev/zero", "quola.ini");   // would be read for ever
+    LogSince zero;
+    ReadConfig();
+    EXPECT_TRUE(zero.Has("WARNING: quola.ini refused: not a regular file (device); using the defaults"));
+    std::filesystem::remove("quola.ini");
+    {
+        Write("quola.ini", "enable_console 1\n");
+        std::filesystem::resize_file("quola.ini", 2LL << 30);   // 2 GB (sparse): never read line by line
+    }
+    LogSince huge;
+    ReadConfig();
+    EXPECT_EQ(config.enable_console, 0);
+    EXPECT_TRUE(huge.Has("WARNING: quola.ini refused: 2147483648 bytes, more than the limit of 1048576; using the defaults"));
+    FreeConsoleRing();
+}
+
 TEST_F(CoreConfigFile, ReadsEveryKeyWithCrLfLines) {
     Write("quola.ini", "enable_console 1\r\nconsole_toggle_key `\r\nlog_to_file 1\r\ndeveloper_mode 2\r\n"
                        "allow_3d_acceleration 0\r\n");
@@ -110,6 +151,8 @@ TEST_F(CoreConfigFile, LogNumberIsTheFirstFreeOne) {
     Write("logs/quo_0002.log", "");
     Write("logs/quo_0004.log", "");
     EXPECT_EQ(ChooseLogNumber(), 3);
+    ASSERT_EQ(mkfifo("logs/quo_0003.log", 0600), 0);   // taken, and never opened (it would block)
+    EXPECT_EQ(ChooseLogNumber(), 5);
 }
 
 }  // namespace
