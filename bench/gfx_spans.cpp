@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +186,8 @@ void Pixman(benchmark::State& state, PixOp op, int scene, Sprite kind) {
 // Keeps each run's megapixel rate for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal (scripts/bench keeps the output as text).
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     std::map<std::string, double> rates;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
