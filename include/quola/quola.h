@@ -10,4 +10,5 @@
 #include "solvane.h"
 #include "picture_codec.h"
 #include "userfiles.h"
+#include "gamepad.h"
 #endif
