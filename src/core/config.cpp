@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
+#include "sys/fs.h"
 
 Config config;
 
@@ -27,6 +29,7 @@ const ConfigKey kKeys[] = {
 };
 
 constexpr const char* kFeedbackKey = "feedback_server";
+constexpr int64_t kMaxConfigFileBytes = 1 << 20;
 
 // Searched after the five integer keys, so their lines read as before.
 void ParseFeedbackServer(Config& cfg, const char* line) {
@@ -116,8 +119,14 @@ void ParseConfigLine(Config& cfg, const char* line) {
 
 void ReadConfigFrom(const char* path) {
     config = Config{};
-    FILE* f = std::fopen(path, "rt");
-    if (!f) return;
+    // A FIFO, device or directory in its place is refused without blocking, and so is a
+    // file far larger than any configuration: the defaults stay.
+    std::string reason;
+    FILE* f = SysOpenInputFile(path, "rt", kMaxConfigFileBytes, nullptr, &reason);
+    if (!f) {
+        if (!SysPathIsMissing(path)) Log("WARNING: %s refused: %s; using the defaults\n", path, reason.c_str());
+        return;
+    }
     char line[512];
     while (ReadLine(line, f)) ParseConfigLine(config, line);
     std::fclose(f);
@@ -137,9 +146,9 @@ int32_t ChooseLogNumber() {
     char name[32];
     for (int32_t n = 1; n < 16000; ++n) {
         std::snprintf(name, sizeof name, "logs/quo_%.4d.log", n);
-        FILE* f = std::fopen(name, "rb");
-        if (!f) return n;
-        std::fclose(f);
+        // A number is free when nothing stands at its name. Not opened: a FIFO there
+        // would block the start-up, and an unreadable file is still not ours to append to.
+        if (SysPathIsMissing(name)) return n;
     }
     return 16000;
 }

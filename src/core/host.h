@@ -17,6 +17,7 @@ struct HostState {
     uint8_t audio_present = 0;
     uint8_t raw_mouse_available = 0;
     float frame_time = 0.0f;         // seconds of the current iteration
+    int64_t frame_number = 0;        // Frame calls so far: the frame under way, counted from 1
 };
 extern HostState host;
 
@@ -29,6 +30,21 @@ extern MixrInterface* mixer;
 // The quit request (services slot 67): the frame loop ends after this iteration.
 extern "C" void Quit(void);
 
+// Names the module callback that runs while the object lives ("Init", "Frame", "Event",
+// "Shutdown"; a static text) for the crash report; the previous name comes back after.
+class RunningCallback {
+public:
+    explicit RunningCallback(const char* name);
+    ~RunningCallback();
+    RunningCallback(const RunningCallback&) = delete;
+    RunningCallback& operator=(const RunningCallback&) = delete;
+
+private:
+    const char* previous_;
+};
+// Counts the next Frame call (host.frame_number) and tells the crash report.
+void BeginFrameNumber();
+
 // Delivers an event to the module's Event callback; returns def when there is none.
 int32_t SendProgEvent(const ProgEvent& event, int32_t def = 0);
 // True when the module has an Event callback.
@@ -38,7 +54,7 @@ bool HasEventCallback();
 // scripted input, a chosen end). All null or zero in the plain quola, which then runs
 // exactly as it would without them. Defined in startup.cpp.
 struct HostHooks {
-    // After the module's record is taken, before the host reads its request (start-up step 11).
+    // After the module's record is taken, before the host reads its request.
     void (*module_loaded)(ProgInterface* prog) = nullptr;
     // After each RunFrame of the frame loop: the frame is drawn and presented.
     void (*frame_done)() = nullptr;

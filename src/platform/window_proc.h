@@ -40,6 +40,13 @@ struct MainWindowGeometry {
 };
 extern MainWindowGeometry main_window;
 
+struct MainWindowLife {
+    // Set while a video re-initialisation replaces the window: destroying the old one is
+    // no close and posts no quit (the re-initialisation posts the one the loop swallows).
+    bool replacing = false;
+};
+extern MainWindowLife main_window_life;
+
 // Hooks the video back-end installs; null leaves the values as they are.
 struct WindowHooks {
     // Fills the client rectangle and origin from the display (UpdateClientRect).

@@ -1,5 +1,6 @@
-// PNG writing (the OS layer's) and reading through SDL2_image, and the per-channel comparison of a
-// captured frame with its golden picture.
+// PNG writing (the OS layer's) and reading through SDL2_image (golden pictures are read
+// through the OS layer's input check, then decoded as PNG only), and the per-channel
+// comparison of a captured frame with its golden picture.
 #include "runner/image.h"
 
 #include <SDL.h>
@@ -7,10 +8,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "sys/fs.h"
 
 #include "sys/png_file.h"
 
 namespace {
+
+// Far above any frame a game shows.
+constexpr int64_t kMaxGoldenFileBytes = 256LL << 20;
 
 int32_t ChannelDifference(uint32_t a, uint32_t b, int shift) {
     return std::abs(static_cast<int32_t>((a >> shift) & 0xFFu) - static_cast<int32_t>((b >> shift) & 0xFFu));
@@ -27,7 +34,11 @@ bool SavePng(const std::string& path, const Image& image, std::string& error) {
 }
 
 bool LoadPng(const std::string& path, Image& image, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    // Read through the input check: a FIFO or device among the goldens is refused at once.
+    std::vector<unsigned char> bytes;
+    if (!SysReadInputFile(path.c_str(), kMaxGoldenFileBytes, bytes, &error)) return false;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = source ? IMG_LoadTyped_RW(source, 1, "PNG") : nullptr;
     if (!loaded) {
         error = SDL_GetError();
         return false;

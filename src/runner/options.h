@@ -44,3 +44,4 @@ inline constexpr int kExitStartFailed = 2;  // the module or the engine did not 
 inline constexpr int kExitTimeout = 3;      // --timeout passed before the run ended
 inline constexpr int kExitGolden = 4;       // a captured frame differs from its golden
 inline constexpr int kExitOutput = 5;       // a frame or the audio could not be captured or written
+inline constexpr int kExitCrashed = 6;      // a signal ended the session (a crash, or killed from outside)

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "runner/fast_run.h"
 #include "runner/frame_source.h"
+#include "runner/session_watch.h"
 #include "runner/wav_out.h"
 #include "sys/message_box.h"
 
@@ -109,12 +110,14 @@ void CaptureFrame(int64_t frame) {
 
 void OnModuleLoaded(ProgInterface* prog) {
     session.module_loaded = true;
+    WatchNoteLogFile(LogFileName(), config.log_to_file != 0);
     if (session.options.video == VideoChoice::Software) prog->params.use_3d = 0;
 }
 
 void OnFrameDone() {
     if (session.options.fast) StepFastAudio();
     const int64_t frame = ++session.frames;
+    WatchNoteFrame(frame);
     if (session.options.CaptureWanted(frame)) CaptureFrame(frame);
     if (session.options.frames > 0 && frame >= session.options.frames) {
         session.quit_by_frames = true;

@@ -94,7 +94,10 @@ public:
     uint32_t SetFormat(int32_t frequency, int32_t channels, int32_t bits);
     // A secondary buffer of 16-bit PCM; channels 1 or 2; bytes a multiple of the block.
     uint32_t CreateBuffer(int32_t channels, int32_t frequency, uint32_t bytes, SoundBuffer** out);
-    void Release();  // closes the output and frees every buffer; the device is gone
+    // Stops the output at once and frees every buffer; the device is gone. A real output
+    // device finishes closing in the background (queued sound is not drained); a driver
+    // that writes a file is closed before this returns, so the file is whole.
+    void Release();
 
     // Mixes `frames` output frames of every playing buffer (what the device callback does).
     void Render(int16_t* out, int frames);

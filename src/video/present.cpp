@@ -82,7 +82,11 @@ void RunFrame(int32_t elapsed_ms) {
     if (elapsed_ms > 1000 || elapsed_ms < 0) elapsed_ms = 100;
     const float dt = static_cast<float>(elapsed_ms) * 0.001f;
     FrameGraphFrameStart();
-    if (host.prog && host.prog->Frame) host.prog->Frame(dt);
+    if (host.prog && host.prog->Frame) {
+        BeginFrameNumber();
+        RunningCallback running("Frame");
+        host.prog->Frame(dt);
+    }
     FrameGraphModuleDone();
     if (host.video_reinitialised) return;  // the window and back-end are new: nothing to show yet
     if (console.show_frame_graph) DrawFrameGraph();

@@ -118,6 +118,9 @@ TEST(RunnerEnd, ExitCodesTellTheFailuresApart) {
         {"unknown option", "", false, {"--frame", "3"}, 1, "unknown option --frame"},
         {"bad frame count", "", false, {"--frames", "0"}, 1, "--frames needs a whole number"},
         {"no capture target", "", false, {"--capture-every", "2"}, 1, "need --out DIR or --golden DIR"},
+        // Refused at once, never read for ever.
+        {"device as input script", "", false, {"--frames", "3", "--input", "/dev/zero"}, 1,
+         "cannot read the input script /dev/zero: not a regular file (device)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,6 +160,57 @@ TEST(RunnerEnd, ClosingTheWindowEndsTheRunWithoutShutdown) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(Contains(r.output, "ended by closing the window (no Shutdown)")) << r.output;
     EXPECT_TRUE(LinesWith(g.Out(), "shutdown").empty()) << g.Out();
+}
+
+TEST(RunnerEnd, ACrashedSessionIsReportedWithItsSignalFrameAndLogs) {
+    Game g("crash_at 3\n");
+    RunnerResult r = g.Run({"--frames", "10"});
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.exit_code, 6) << r.output;
+    EXPECT_TRUE(Contains(r.output, "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 3\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "the session crashed: signal 11 (SIGSEGV) in the module's Frame at frame 3 (2 frames completed)"))
+        << r.output;
+    const std::string logs = g.folder.path() + "/logs/";
+    EXPECT_TRUE(Contains(r.output, "quola-run: logs: " + logs + "stdout.txt, " + logs + "stderr.txt, " + logs + "quo_0001.log\n"))
+        << r.output;
+    EXPECT_TRUE(Contains(r.output, "quola-run: exit status 6 (crashed)")) << r.output;
+}
+
+// A process whose parent is pid (from /proc/N/stat), or 0.
+int ChildOf(int pid) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');  // the command name may hold spaces
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        fields >> state >> parent;
+        if (parent == pid) return std::stoi(name);
+    }
+    return 0;
+}
+
+TEST(RunnerEnd, AKilledSessionIsReportedWithTheLastFrameReached) {
+    Game g("hang_at 2\n");
+    const std::string out = g.Path("runner_output.txt");
+    const int pid = StartRunner(g.folder.path(), {"--headless", "--video", "software", g.folder.path()}, out,
+                                {"SDL_VIDEODRIVER=dummy"});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 400 && !Contains(g.Out(), "hanging"); ++i) usleep(10000);
+    // The session runs in quola-run's child process.
+    const int session_pid = ChildOf(pid);
+    ASSERT_GT(session_pid, 0);
+    ASSERT_EQ(kill(session_pid, SIGKILL), 0);
+    RunnerResult r = WaitRunner(pid, out, 20000);
+    EXPECT_EQ(r.exit_code, 6) << r.output;
+    EXPECT_TRUE(Contains(r.output, "the session was killed by signal 9 (SIGKILL) after frame 1")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "quola-run: exit status 6 (killed)")) << r.output;
 }
 
 TEST(RunnerInput, ScriptedEventsReachTheModuleBeforeTheirFrame) {

@@ -4,8 +4,9 @@
    "module_out.txt" every event it receives and every key it sees pressed in Frame,
    tagged with the number of the Frame call it precedes or is in.
    "module.ini" may hold "quit_at N" (Quit in frame N), "hang_at N" (never return
-   from frame N), "init_result 0" and "report_elapsed 1" (each Frame writes the
-   milliseconds it was handed). */
+   from frame N), "crash_at N" (a fault in frame N), "init_result 0" and "report_elapsed 1"
+   (each Frame writes the milliseconds it was handed). */
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ static Bitmap* pattern;
 static int frames;
 static int quit_at;
 static int hang_at;
+static int crash_at;
 static int init_result = 1;
 static int report_elapsed;
 
@@ -67,6 +69,7 @@ static void Frame(float seconds) {
         prog.core->DrawBitmap(pattern, 0, 0);
     }
     if (quit_at > 0 && frames >= quit_at) prog.core->Quit();
+    if (crash_at > 0 && frames == crash_at) *(volatile int*)(uintptr_t)8 = 1;
     if (hang_at > 0 && frames >= hang_at) {
         Out("frame %d: hanging", frames, 0, 0, 0);
         for (;;) usleep(100000);
@@ -97,6 +100,7 @@ static void ReadSettings(void) {
         if (!strcmp(key, "quit_at")) quit_at = value;
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "hang_at")) hang_at = value;
+        else if (!strcmp(key, "crash_at")) crash_at = value;
         else if (!strcmp(key, "report_elapsed")) report_elapsed = value;
     }
     fclose(f);
