@@ -11,4 +11,5 @@
 #include "picture_codec.h"
 #include "userfiles.h"
 #include "gamepad.h"
+#include "hotreload.h"
 #endif
