@@ -1,7 +1,8 @@
 // Hot reload: the new build is copied and loaded beside the old module (a build that
 // does not load changes nothing), the old module saves its state and shuts down, and
 // the new record takes its place with the host's parameters, so the window, the mixer
-// and every cache run on. The copy is removed once it is mapped.
+// and every cache run on. The copy is removed once it is mapped. The same watch serves
+// the reload of bitmaps whose files change (asset_reload.cpp).
 #include "core/hot_reload.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/asset_reload.h"
 #include "core/host.h"
 #include "core/log.h"
 #include "core/prog_module.h"
@@ -121,14 +123,19 @@ void PollHotReload() {
     if (!host.params.developer_mode || !host.prog) return;
     if (!reload.started) Start();
     if (!reload.watch) return;
+    WatchLoadedAssets(reload.watch);
     std::vector<std::string> completed;
     SysFileWatchPoll(reload.watch, completed);
     const uint64_t now = SysMicroseconds();
     for (const std::string& path : completed) {
-        if (path != std::string("./") + kModuleFile) continue;
+        if (path != std::string("./") + kModuleFile) {
+            NoteAssetChanged(path, now);
+            continue;
+        }
         reload.pending = true;
         reload.last_change_us = now;
     }
+    ReloadSettledAssets(now, kSettleMicroseconds);
     if (!reload.pending || now - reload.last_change_us < kSettleMicroseconds) return;
     reload.pending = false;
     ReloadProgModule(kModuleFile);

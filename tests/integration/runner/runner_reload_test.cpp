@@ -2,6 +2,7 @@
 // running module alone, a good one takes over with the state handed across and the
 // host's records at the same addresses, and without developer mode nothing is watched.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "integration/process.h"
+#include "runner/image.h"
 #include "runner_process.h"
 
 namespace {
@@ -88,6 +90,35 @@ TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_FALSE(Has(g.Read("module_out.txt"), "gen 2")) << g.Read("module_out.txt");
+}
+
+// A picture rewritten on disk is decoded again into the same record: the module's
+// pointer, taken once in Init, sees the new size; a broken file keeps the old picture.
+TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
+    GameFolder g;
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    const auto picture = [&](int w, int h) {
+        Image img;
+        img.width = w;
+        img.height = h;
+        img.pixels.assign(static_cast<size_t>(w * h), 0xFF336699u);
+        std::string error;
+        ASSERT_TRUE(SavePng(g.File("pic.new.png"), img, error)) << error;
+        fs::rename(g.File("pic.new.png"), g.File("pic.png"));
+    };
+    picture(2, 2);
+    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
+                                g.File("runner.txt"));
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
+    g.Write("pic.new.png", "not a picture");
+    fs::rename(g.File("pic.new.png"), g.File("pic.png"));
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "keeps its old picture")) << g.Read("logs/quo_0001.log");
+    picture(3, 5);
+    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.Read("module_out.txt");
+    kill(pid, SIGTERM);
+    WaitRunner(pid, g.File("runner.txt"), 10000);
+    EXPECT_TRUE(Has(g.Read("logs/quo_0001.log"), "..reloading bitmap 'pic.png' (3x5x")) << g.Read("logs/quo_0001.log");
 }
 
 }  // namespace

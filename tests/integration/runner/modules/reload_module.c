@@ -3,7 +3,8 @@
    a bitmap pointer across the reload to show that host records stay. It writes to
    "module_out.txt": "gen G init restored N" (N -1 when nothing came), every tenth
    frame "gen G frame N", and "gen G shutdown at N". Generation 2 quits 20 frames after
-   its Init. */
+   its Init. With a "pic.png" in the folder it loads it once and writes every tenth
+   frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record). */
 #include <stdio.h>
 #include <string.h>
 
@@ -18,6 +19,7 @@ static int frames;
 static int restored = -1;
 static int frames_since_init;
 static Bitmap* marker;
+static Bitmap* pic;
 
 struct HandOver {
     int32_t frames;
@@ -55,6 +57,13 @@ static uint8_t Init(void) {
     Bitmap* again = prog.core->CreateBitmap("marker", 4, 4, 0);
     if (marker && again != marker) Out("marker moved %d", 0);
     marker = again;
+    {
+        FILE* f = fopen("pic.png", "rb");
+        if (f) {
+            fclose(f);
+            pic = prog.core->LoadBitmap("pic.png");
+        }
+    }
     Out("init restored %d", restored);
     return 1;
 }
@@ -66,6 +75,7 @@ static void Frame(float seconds) {
     ++frames;
     ++frames_since_init;
     if (frames % 10 == 0) Out("frame %d", frames);
+    if (frames % 10 == 0 && pic) Out("pic %d", pic->width * 100 + pic->height);
     if (GENERATION == 2 && frames_since_init >= 20) prog.core->Quit();
 }
 
