@@ -5,8 +5,6 @@
 // the reload of bitmaps whose files change (asset_reload.cpp).
 #include "core/hot_reload.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -70,8 +68,9 @@ bool ReloadProgModule(const char* file_name) {
     if (!old) return false;
     // A copy of its own, so the old module stays mapped while the new one is tried.
     std::error_code ec;
-    const fs::path copy =
-        fs::temp_directory_path(ec) / ("quola-reload-" + std::to_string(getpid()) + "-" + std::to_string(++reload.copies) + ".dll");
+    // Named by the clock and a count, so two games reloading at once never share a copy.
+    const fs::path copy = fs::temp_directory_path(ec) / ("quola-reload-" + std::to_string(SysMicroseconds()) + "-" +
+                                                         std::to_string(++reload.copies) + ".dll");
     if (!fs::copy_file(file_name, copy, fs::copy_options::overwrite_existing, ec)) {
         Log("hot reload: %s not copied (%s); the old module keeps running\n", file_name, ec.message().c_str());
         return false;

@@ -45,6 +45,7 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsState) {
+    const auto start_time = fs::file_time_type::clock::now();
     GameFolder g;
     g.CopyIn(RELOAD_MODULE_1, "prog.dll");
     g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
@@ -75,8 +76,11 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     EXPECT_TRUE(Has(out, "gen 2 init restored " + std::to_string(at))) << out;
     EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
     // No copy of a build is left behind.
+    EXPECT_TRUE(Has(log, "hot reload: a new build of prog.dll")) << log;
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-        EXPECT_EQ(e.path().filename().string().find("quola-reload-" + std::to_string(pid) + "-"), std::string::npos);
+        EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0 &&
+                     fs::last_write_time(e.path()) > start_time)
+            << e.path();
 }
 
 TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
