@@ -4,7 +4,9 @@
 #   quola_add_game_module(target sources...)
 #   quola_add_pak(target DIR dir)
 #   quola_add_golden_test(NAME name MODULE target INPUT script GOLDEN dir ...)
+#   quola_add_game_bundle(TARGET module DATA dir NAME "My Game" ...)  (QuolaBundle.cmake)
 set(_QUOLA_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/QuolaBundle.cmake")
 
 # quola_add_game_module(target sources...): a game module built as prog.dll.
 function(quola_add_game_module target)

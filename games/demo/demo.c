@@ -4,7 +4,8 @@
    the headless run sets).
 
    Keys: 1 2 3 sound effects, M music on/off, X cross-fade to the other tune,
-   H host a network game, J join one on this machine, arrows move your square,
+   H host a network game, J join one on this machine, arrows (or a game controller's
+   left stick or d-pad) move your square, the controller's A beeps with a rumble,
    each mouse of several moves its own marker (where /dev/input can be read),
    G switch between software drawing and OpenGL (rotated and scaled sprites, a band,
    a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL.
@@ -50,6 +51,7 @@ static struct {
     SolvaneModel* gem;
     SolvaneTexture* gem_texture;
     Bitmap* target;          /* an off-screen render target under OpenGL */
+    GamepadInterface* pads;  /* game controllers: the first one moves the square too */
 } demo;
 
 static CoreInterface* Core(void) { return prog.core; }
@@ -346,6 +348,7 @@ static uint8_t Init(void) {
     demo.mixr = (MixrInterface*)Core()->GetInterface("MIXR", "GetInterface");
     demo.x = 300;
     demo.y = 300;
+    demo.pads = (GamepadInterface*)Core()->GetInterface("Gamepad", "GetInterface");
     Core()->SelectCursor("FINGER_POINT"); /* the engine's own pointing-finger cursor */
     return 1;
 }
@@ -356,6 +359,20 @@ static void Shutdown(void) {
     Core()->Log("demo: %u frames in %.2f s\n", demo.frames, (double)demo.seconds);
 }
 
+/* The first connected controller: the left stick (4 pixels a frame at full tilt) or the d-pad. */
+static void PadMoves(void) {
+    int slot;
+    if (!demo.pads) return;
+    for (slot = 0; slot < QUO_GAMEPAD_SLOTS && !demo.pads->IsGamepadConnected(slot); ++slot) {}
+    if (slot == QUO_GAMEPAD_SLOTS) return;
+    demo.x += (int32_t)(4.0f * demo.pads->GetGamepadAxis(slot, QUO_PAD_LEFT_X));
+    demo.y += (int32_t)(4.0f * demo.pads->GetGamepadAxis(slot, QUO_PAD_LEFT_Y));
+    if (demo.pads->GetGamepadButton(slot, QUO_PAD_DPAD_LEFT)) demo.x -= 4;
+    if (demo.pads->GetGamepadButton(slot, QUO_PAD_DPAD_RIGHT)) demo.x += 4;
+    if (demo.pads->GetGamepadButton(slot, QUO_PAD_DPAD_UP)) demo.y -= 4;
+    if (demo.pads->GetGamepadButton(slot, QUO_PAD_DPAD_DOWN)) demo.y += 4;
+}
+
 static void Frame(float seconds) {
     ++demo.frames;
     demo.seconds += seconds;
@@ -363,6 +380,7 @@ static void Frame(float seconds) {
     if (Core()->ReadKey(VK_RIGHT) & 2) demo.x += 4;
     if (Core()->ReadKey(VK_UP) & 2) demo.y -= 4;
     if (Core()->ReadKey(VK_DOWN) & 2) demo.y += 4;
+    PadMoves();
     SoundKeys();
     NetworkKeys();
     if (Pressed('G')) {
@@ -445,6 +463,12 @@ static void ConsoleCommand(const char* line) {
 /* 0 for every event but a connection request, where non-zero accepts the player. */
 static int32_t Event(ProgEvent e) {
     if (e.type == QUO_EV_CONNECT_REQUEST) return 1; /* accept every player who asks to join */
+    if (e.type == QUO_EV_GAMEPAD_CONNECTED) Core()->Log("demo: controller %d: %s\n", (int)e.param, demo.pads->GetGamepadName((int32_t)e.param));
+    /* A press of A plays the first effect, with a short rumble where the pad has one. */
+    if (e.type == QUO_EV_GAMEPAD_BUTTON_DOWN && e.code == QUO_PAD_A) {
+        Core()->PlaySound(demo.effects[0], 1.0f, 0.0f);
+        demo.pads->RumbleGamepad((int32_t)e.param, 0.6f, 0.3f, 120);
+    }
     if (e.type == QUO_EV_KEY_DOWN && e.param == VK_ESCAPE) Core()->Quit();
     if (e.type == QUO_EV_CONSOLE_COMMAND && e.param) ConsoleCommand((const char*)e.param);
     return 0;

@@ -10,4 +10,6 @@
 #include "solvane.h"
 #include "picture_codec.h"
 #include "userfiles.h"
+#include "gamepad.h"
+#include "hotreload.h"
 #endif

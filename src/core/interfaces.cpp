@@ -1,6 +1,6 @@
 // GetInterface: the host's sub-libraries ("MIXR", "PictureCodec", "Solvane") and its
 // actions ("Feedback", "ArchiveBuild", "ShellExecute") by exact, case-sensitive name,
-// compared in that table's order; then the game makers' kit ("UserFiles").
+// compared in that table's order; then the game makers' kit ("UserFiles", "Gamepad").
 #include <cstring>
 
 #include "audio/audio_services.h"
@@ -12,6 +12,7 @@
 #include "core/user_files.h"
 #include "files/pak.h"
 #include "model3d/solvane_services.h"
+#include "platform/gamepad.h"
 #include "sys/shell.h"
 
 namespace {
@@ -37,5 +38,6 @@ extern "C" void* GetInterface(const char* category, const char* query) {
         return nullptr;
     }
     if (Is(category, "UserFiles")) return Is(query, "GetInterface") ? GetUserFilesInterface() : nullptr;
+    if (Is(category, "Gamepad")) return Is(query, "GetInterface") ? GetGamepadInterface() : nullptr;
     return nullptr;
 }

@@ -38,3 +38,10 @@ void UnloadProgModule() {
     prog_library = nullptr;
     host.prog = nullptr;
 }
+
+void* ProgModuleLibrary() { return prog_library; }
+
+void ReplaceProgModuleLibrary(void* library) {
+    if (prog_library && prog_library != library) SysFreeLibrary(prog_library);
+    prog_library = library;
+}

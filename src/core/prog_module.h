@@ -4,3 +4,7 @@
 
 ProgInterface* LoadProgModule(const char* file_name);
 void UnloadProgModule();
+// The loaded library (null when none), and taking another in its place: the current
+// one is freed and `library` is unloaded at shutdown instead (hot reload).
+void* ProgModuleLibrary();
+void ReplaceProgModuleLibrary(void* library);

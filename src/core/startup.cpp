@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/frame_timing.h"
 #include "core/host.h"
+#include "core/hot_reload.h"
 #include "core/log.h"
 #include "core/prog_module.h"
 #include "core/services.h"
@@ -117,6 +118,8 @@ bool RunFrameLoop(int* exit_code) {
                 config.enable_console = 1;
             mixer->MIXR_SetActive(1);
         }
+        // In developer mode a new build of the module may take over here.
+        if (!host.quit_requested) PollHotReload();
         // The next period is measured from this frame's start.
         last = now;
         if (host.quit_requested) return true;

@@ -168,3 +168,30 @@ extern "C" Font* LoadFont(const char* name) {
     Log("(%dpx)\n", font.height);
     return &font;
 }
+
+bool FontReloadable(const Font& font) {
+    const size_t n = font.name ? std::strlen(font.name) : 0;
+    return n > 4 && std::strcmp(font.name + n - 4, ".qft") == 0;
+}
+
+bool ReloadFontInPlace(Font* font) {
+    if (!font || !FontReloadable(*font)) return false;
+    Log("..reloading font '%s' ", font->name);
+    // Parsed into a scratch record first: a broken file leaves the font as it was.
+    Font scratch{};
+    scratch.name = font->name;
+    std::string refusal;
+    if (!ReadFontFile(scratch, refusal)) {
+        FreeFontGlyphs(scratch);
+        Log("\n> the font '%s' keeps its old glyphs\n", font->name);
+        return false;
+    }
+    for (FontGlyph& g : font->glyphs)
+        if (g.bitmap.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&g.bitmap);
+    if (font->atlas.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&font->atlas);
+    std::free(font->atlas.pixels);
+    FreeFontGlyphs(*font);
+    *font = scratch;
+    Log("(%dpx)\n", font->height);
+    return true;
+}

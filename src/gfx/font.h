@@ -24,3 +24,8 @@ bool ParseFontDescription(const char* text, size_t size, char* image_path, size_
 
 // Frees a font's glyph pixels and source (not its name).
 void FreeFontGlyphs(Font& font);
+
+// Developer mode's reload of a font file (.qft) whose file changed: the record keeps
+// its address and name; on failure (logged) it keeps its old glyphs.
+bool FontReloadable(const Font& font);
+bool ReloadFontInPlace(Font* font);

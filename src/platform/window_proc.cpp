@@ -9,7 +9,9 @@
 #include "core/config.h"
 #include "core/host.h"
 #include "core/log.h"
+#include "platform/gamepad.h"
 #include "platform/input.h"
+#include "sys/gamepad.h"
 #include "sys/messages.h"
 #include "sys/window.h"
 
@@ -305,6 +307,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
     case kMsgMButtonDown: Button(QUO_IN_MBUTTON, true, lparam); return 0;
     case kMsgMButtonUp: Button(QUO_IN_MBUTTON, false, lparam); return 0;
     case kMsgMouseWheel: Wheel(wparam, lparam); return 0;
+    case kMsgGamepad: GamepadMessage(wparam, lparam); return 0;
     default: return 0;
     }
 }

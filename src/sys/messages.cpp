@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "sys/gamepad.h"
 #include "sys/keys.h"
 #include "sys/raw_mouse.h"
 #include "sys/text_encoding.h"
@@ -207,7 +208,7 @@ void TranslateEvent(const SDL_Event& e, bool& close_seen) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(e.button); break;
     case SDL_MOUSEWHEEL: TranslateWheel(e.wheel); break;
-    default: break;
+    default: SysGamepadTranslate(e); break;
     }
 }
 

@@ -31,3 +31,44 @@ execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/build --ou
 if(NOT r EQUAL 0)
   message(FATAL_ERROR "the consumer's golden test failed")
 endif()
+# The bundle, unpacked into an empty folder as a player would, started by its launcher
+# with nothing of the build around it.
+set(player ${WORK_DIR}/player)
+file(MAKE_DIRECTORY ${player})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf ${WORK_DIR}/build/package-consumer.tar.gz
+                WORKING_DIRECTORY ${player} RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "the bundle did not unpack")
+endif()
+foreach(f quola picture_codec.dll prog.dll data.pak quola.ini package-consumer package-consumer.desktop
+          package-consumer.png)
+  if(NOT EXISTS ${player}/package-consumer/${f})
+    message(FATAL_ERROR "the bundle lacks ${f}")
+  endif()
+endforeach()
+# Started from elsewhere: the launcher finds the game beside itself.
+execute_process(COMMAND env CONSUMER_QUIT_AFTER=5 timeout 60 ${player}/package-consumer/package-consumer
+                WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "the unpacked bundle did not run: ${r}")
+endif()
+file(GLOB logs ${player}/package-consumer/logs/quo_*.log)
+list(LENGTH logs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the bundle's run left ${count} logs")
+endif()
+file(READ ${logs} log)
+foreach(line "<= [OK] ProgImp Library Loaded ok." "> prog 'Package Consumer'" "-Shutdown Core")
+  string(FIND "${log}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the bundle's log lacks '${line}':\n${log}")
+  endif()
+endforeach()
+# The desktop entry, installed with the bundle's own paths.
+execute_process(COMMAND env XDG_DATA_HOME=${WORK_DIR}/xdg ${player}/package-consumer/package-consumer
+                        --install-desktop-entry RESULT_VARIABLE r OUTPUT_QUIET)
+file(READ ${WORK_DIR}/xdg/applications/package-consumer.desktop entry)
+string(FIND "${entry}" "Exec=\"${player}/package-consumer/package-consumer\"" at)
+if(NOT r EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "the desktop entry was not installed with the bundle's paths:\n${entry}")
+endif()

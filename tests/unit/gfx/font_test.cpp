@@ -86,6 +86,29 @@ TEST_F(GfxFont, ReadsEveryVersion) {
     EXPECT_STREQ("made by hand", LoadFont("v3.qft")->source);
 }
 
+// Developer mode's reload: the same record takes the rewritten file; a broken file
+// leaves it as it was; a description-file font is not reloadable.
+TEST_F(GfxFont, AReloadKeepsTheRecordAndABrokenFileKeepsTheGlyphs) {
+    gfxtest::WriteFile("r.qft", FontFile(3, "first"));
+    Font* f = LoadFont("r.qft");
+    ASSERT_STREQ(f->source, "first");
+    gfxtest::WriteFile("r.qft", FontFile(2, "second"));
+    EXPECT_TRUE(ReloadFontInPlace(f));
+    EXPECT_EQ(f, LoadFont("r.qft"));
+    EXPECT_STREQ(f->name, "r.qft");
+    EXPECT_STREQ(f->source, "second");
+    EXPECT_EQ(f->glyphs[1].bitmap.width, 2);
+    gfxtest::WriteText("r.qft", "QUO_Font_v3 cut short");
+    EXPECT_FALSE(ReloadFontInPlace(f));
+    EXPECT_TRUE(Contains(LogText(), "> the font 'r.qft' keeps its old glyphs"));
+    EXPECT_STREQ(f->source, "second");
+    EXPECT_EQ(f->glyphs[1].bitmap.width, 2);
+    Font described{};
+    char name[] = "font.txt";
+    described.name = name;
+    EXPECT_FALSE(FontReloadable(described));
+}
+
 TEST_F(GfxFont, SameNameTwiceLogsOnce) {
     gfxtest::WriteFile("a.qft", FontFile(3, ""));
     Font* f = LoadFont("a.qft");

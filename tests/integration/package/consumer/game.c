@@ -1,7 +1,9 @@
 /* A game module built against the installed SDK with the package's helpers: its
    colour comes from data/colour.txt in the pak that quola_add_pak builds, Space
-   swaps red and blue, and quola_add_golden_test checks two of its frames. */
+   swaps red and blue, and quola_add_golden_test checks two of its frames.
+   CONSUMER_QUIT_AFTER=N makes it quit after N frames (the bundle test's player). */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <quola/quola.h>
 
@@ -24,8 +26,12 @@ static uint8_t Init(void) {
 
 static void Shutdown(void) {}
 
+static int frames;
+
 static void Frame(float seconds) {
+    const char* quit_after = getenv("CONSUMER_QUIT_AFTER");
     (void)seconds;
+    if (quit_after && ++frames >= atoi(quit_after)) prog.core->Quit();
     if (prog.core->ReadKey(0x20) & 1) {
         const int t = red;
         red = blue;

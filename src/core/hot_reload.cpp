@@ -1,0 +1,141 @@
+// Hot reload: the new build is copied and loaded beside the old module (a build that
+// does not load changes nothing), the old module saves its state and shuts down, and
+// the new record takes its place with the host's parameters, so the window, the mixer
+// and every cache run on. The copy is removed once it is mapped. The same watch serves
+// the reload of bitmaps whose files change (asset_reload.cpp).
+#include "core/hot_reload.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/asset_reload.h"
+#include "core/host.h"
+#include "core/log.h"
+#include "core/prog_module.h"
+#include "core/services.h"
+#include "quola/hotreload.h"
+#include "sys/clock.h"
+#include "sys/dynlib.h"
+#include "sys/file_watch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kModuleFile[] = "prog.dll";
+constexpr uint64_t kSettleMicroseconds = 300000;  // a build is taken once it has been quiet this long
+
+struct HotReloadState {
+    bool started = false;
+    SysFileWatch* watch = nullptr;
+    bool pending = false;
+    uint64_t last_change_us = 0;
+    int copies = 0;
+};
+HotReloadState reload;
+
+void Start() {
+    reload.started = true;
+    reload.watch = SysFileWatchOpen();
+    if (!reload.watch || !SysFileWatchAddFolder(reload.watch, ".")) {
+        Log("WARNING: hot reload: prog.dll cannot be watched: %s\n", SysFileWatchError());
+        SysFileWatchClose(reload.watch);
+        reload.watch = nullptr;
+        return;
+    }
+    Log("> developer mode: a new build of prog.dll is loaded while the game runs\n");
+}
+
+// The new record takes the host's parameters (the window, sound and network were made
+// with them); only its frame period counts at once.
+void Adopt(ProgInterface* record, const ProgInterface* old) {
+    int32_t period = record->params.frame_period_ms;
+    if (period < 1) period = 1;
+    if (period > 500) period = 500;
+    record->params = old->params;
+    record->params.frame_period_ms = period;
+    record->core = &core_interface;
+    if (!std::memchr(record->name, 0, sizeof record->name)) std::snprintf(record->name, sizeof record->name, "%s", old->name);
+}
+
+}  // namespace
+
+bool ReloadProgModule(const char* file_name) {
+    ProgInterface* old = host.prog;
+    if (!old) return false;
+    // A copy of its own, so the old module stays mapped while the new one is tried.
+    std::error_code ec;
+    // Named by the clock and a count, so two games reloading at once never share a copy.
+    const fs::path copy = fs::temp_directory_path(ec) / ("quola-reload-" + std::to_string(SysMicroseconds()) + "-" +
+                                                         std::to_string(++reload.copies) + ".dll");
+    if (!fs::copy_file(file_name, copy, fs::copy_options::overwrite_existing, ec)) {
+        Log("hot reload: %s not copied (%s); the old module keeps running\n", file_name, ec.message().c_str());
+        return false;
+    }
+    void* library = SysLoadLibrary(copy.c_str());
+    const std::string load_error = SysLibraryError();
+    fs::remove(copy, ec);  // mapped now (or refused): the file is not needed
+    if (!library) {
+        Log("hot reload: the new %s did not load (%s); the old module keeps running\n", file_name, load_error.c_str());
+        return false;
+    }
+    auto get = reinterpret_cast<QP_GetInterfaceFn>(SysGetSymbol(library, QUOLA_PROG_ENTRY));
+    ProgInterface* record = get ? get() : nullptr;
+    if (!record || record == old) {
+        Log("hot reload: the new %s has no usable QP_GetInterface; the old module keeps running\n", file_name);
+        SysFreeLibrary(library);
+        return false;
+    }
+    // The old module's state, then its end.
+    std::vector<uint8_t> state;
+    int32_t saved = -1;
+    if (auto save = reinterpret_cast<QP_SaveStateFn>(SysGetSymbol(ProgModuleLibrary(), QUOLA_SAVE_STATE_ENTRY))) {
+        state.resize(QUOLA_STATE_MAX_BYTES);
+        saved = save(state.data(), QUOLA_STATE_MAX_BYTES);
+        if (saved > QUOLA_STATE_MAX_BYTES) {
+            Log("WARNING: hot reload: QP_SaveState returned %d bytes, more than %d; nothing is handed over\n", saved,
+                QUOLA_STATE_MAX_BYTES);
+            saved = -1;
+        }
+    }
+    Log("hot reload: a new build of %s: the old module shuts down\n", file_name);
+    if (old->Shutdown) old->Shutdown();
+    Adopt(record, old);
+    host.prog = record;
+    ReplaceProgModuleLibrary(library);  // the old module's code is gone from here on
+    auto restore = reinterpret_cast<QP_RestoreStateFn>(SysGetSymbol(library, QUOLA_RESTORE_STATE_ENTRY));
+    if (saved >= 0 && restore) restore(state.data(), saved);
+    Log("hot reload: the new module starts (%s)\n",
+        saved >= 0 && restore ? "its state handed over" : "without a state handed over");
+    if (!record->Init || !record->Init()) {
+        Log("ERROR: hot reload: the new module's Init failed; quitting\n");
+        Quit();
+        return false;
+    }
+    return true;
+}
+
+void PollHotReload() {
+    if (!host.params.developer_mode || !host.prog) return;
+    if (!reload.started) Start();
+    if (!reload.watch) return;
+    WatchLoadedAssets(reload.watch);
+    std::vector<std::string> completed;
+    SysFileWatchPoll(reload.watch, completed);
+    const uint64_t now = SysMicroseconds();
+    for (const std::string& path : completed) {
+        if (path != std::string("./") + kModuleFile) {
+            NoteAssetChanged(path, now);
+            continue;
+        }
+        reload.pending = true;
+        reload.last_change_us = now;
+    }
+    ReloadSettledAssets(now, kSettleMicroseconds);
+    if (!reload.pending || now - reload.last_change_us < kSettleMicroseconds) return;
+    reload.pending = false;
+    ReloadProgModule(kModuleFile);
+}

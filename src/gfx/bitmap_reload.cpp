@@ -1,0 +1,32 @@
+// In-place bitmap reload: the file is decoded into a scratch record first, so a broken
+// or half-written file leaves the old picture; then the old pixels and texture go and
+// the scratch record's contents move into the game's record under its own name.
+#include "gfx/bitmap_reload.h"
+
+#include "core/log.h"
+#include "gfx/bitmap_table.h"
+#include "gfx/gfx_state.h"
+
+bool BitmapReloadable(const Bitmap& record) {
+    return record.name && record.name[0] && record.num_frames == 0 && !record.frames && record.codec_owned &&
+           !record.borrowed && !record.hw_data.hglrc;
+}
+
+bool ReloadBitmapInPlace(Bitmap* record) {
+    if (!record || !BitmapReloadable(*record)) return false;
+    Log("..reloading bitmap '%s' ", record->name);
+    Bitmap scratch;
+    LoadBitmapFile(&scratch, record->name, false);
+    if (!scratch.pixels) {
+        FreeBitmapName(scratch);
+        Log("> the bitmap '%s' keeps its old picture\n", record->name);
+        return false;
+    }
+    char* name = record->name;
+    ReleaseFramePixels(*record);
+    if (record->hw_data.texture != 0 && gfx.backend.delete_texture) gfx.backend.delete_texture(record);
+    FreeBitmapName(scratch);
+    *record = scratch;
+    record->name = name;
+    return true;
+}

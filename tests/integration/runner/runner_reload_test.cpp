@@ -1,0 +1,128 @@
+// Hot reload under a running quola-run with developer_mode 1: a broken build leaves the
+// running module alone, a good one takes over with the state handed across and the
+// host's records at the same addresses, and without developer mode nothing is watched.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "integration/process.h"
+#include "runner/image.h"
+#include "runner_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Waits up to seconds for a file of the folder to hold part.
+bool WaitFor(const GameFolder& g, const std::string& file, const std::string& part, int seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(g.File(file)) && Has(g.Read(file), part)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Puts a new prog.dll in place the way a build does: written beside it, renamed over it.
+void Install(const GameFolder& g, const std::string& from_file, const std::string& contents = "") {
+    const std::string temp = g.File("prog.dll.new");
+    if (from_file.empty()) g.Write("prog.dll.new", contents);
+    else fs::copy_file(from_file, temp, fs::copy_options::overwrite_existing);
+    fs::rename(temp, g.File("prog.dll"));
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsState) {
+    const auto start_time = fs::file_time_type::clock::now();
+    GameFolder g;
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
+                                g.File("runner.txt"));
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
+
+    Install(g, "", "this is not a shared library\n");
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "did not load")) << g.Read("logs/quo_0001.log");
+    const int frames_before = Count(g.Read("module_out.txt"), "gen 1 frame");
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame " + std::to_string(10 * (frames_before + 2))))
+        << "the old module stopped running";
+
+    Install(g, RELOAD_MODULE_2);
+    const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string out = g.Read("module_out.txt");
+    const std::string log = g.Read("logs/quo_0001.log");
+    EXPECT_TRUE(Has(out, "gen 1 init restored -1")) << out;
+    EXPECT_TRUE(Has(out, "gen 1 shutdown at ")) << out;
+    EXPECT_FALSE(Has(out, "gen 2 init restored -1")) << "the state was not handed over:\n" << out;
+    EXPECT_TRUE(Has(out, "gen 2 shutdown at ")) << out;
+    EXPECT_FALSE(Has(out, "marker moved")) << out;
+    // Generation 2 went on counting from where generation 1 stopped.
+    const size_t shut = out.find("gen 1 shutdown at ");
+    ASSERT_NE(shut, std::string::npos);
+    const int at = std::stoi(out.substr(shut + 18));
+    EXPECT_TRUE(Has(out, "gen 2 init restored " + std::to_string(at))) << out;
+    EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
+    // No copy of a build is left behind.
+    EXPECT_TRUE(Has(log, "hot reload: a new build of prog.dll")) << log;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0 &&
+                     fs::last_write_time(e.path()) > start_time)
+            << e.path();
+}
+
+TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
+    GameFolder g;
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", "log_to_file 1\n");
+    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "80", g.path()},
+                                g.File("runner.txt"));
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 10"));
+    Install(g, RELOAD_MODULE_2);
+    const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(Has(g.Read("module_out.txt"), "gen 2")) << g.Read("module_out.txt");
+}
+
+// A picture rewritten on disk is decoded again into the same record: the module's
+// pointer, taken once in Init, sees the new size; a broken file keeps the old picture.
+TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
+    GameFolder g;
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    const auto picture = [&](int w, int h) {
+        Image img;
+        img.width = w;
+        img.height = h;
+        img.pixels.assign(static_cast<size_t>(w * h), 0xFF336699u);
+        std::string error;
+        ASSERT_TRUE(SavePng(g.File("pic.new.png"), img, error)) << error;
+        fs::rename(g.File("pic.new.png"), g.File("pic.png"));
+    };
+    picture(2, 2);
+    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
+                                g.File("runner.txt"));
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
+    g.Write("pic.new.png", "not a picture");
+    fs::rename(g.File("pic.new.png"), g.File("pic.png"));
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "keeps its old picture")) << g.Read("logs/quo_0001.log");
+    picture(3, 5);
+    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.Read("module_out.txt");
+    kill(pid, SIGTERM);
+    WaitRunner(pid, g.File("runner.txt"), 10000);
+    EXPECT_TRUE(Has(g.Read("logs/quo_0001.log"), "..reloading bitmap 'pic.png' (3x5x")) << g.Read("logs/quo_0001.log");
+}
+
+}  // namespace
