@@ -60,6 +60,11 @@ bool LoadPlaylist(SoundEntry* entry) {
     PlaylistLoad load{list};
     mixr::ParsePlaylist(bytes, static_cast<size_t>(size), AddPlaylistName, &load);
     std::free(bytes);
+    if (list->segment_count == 0) {
+        // Nothing to play: the list fails as a whole, like a file that cannot be opened.
+        Log("ERROR: play list '%s' has no segment that could be loaded.\n", entry->name);
+        return false;
+    }
     return true;
 }
 

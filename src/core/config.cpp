@@ -1,6 +1,7 @@
 // quola.ini, the log file number and the shared line reader.
 #include "core/config.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,20 @@ void ParseFeedbackServer(Config& cfg, const char* line) {
     std::snprintf(cfg.feedback_server, sizeof cfg.feedback_server, "%s", value);
 }
 
+constexpr const char* kScreenshotKey = "screenshot_key";
+
+void ParseScreenshotKey(Config& cfg, const char* line) {
+    char value[16] = "";
+    if (std::sscanf(line, "screenshot_key %15s", value) != 1) return;
+    const int32_t key = ParseKeySetting(value);
+    if (key < 0) {
+        Log("WARNING: quola.ini: screenshot_key '%s' is not a key (F1..F24, PrintScreen, none or a code 0..255); "
+            "keeping %d\n", value, cfg.screenshot_key);
+        return;
+    }
+    cfg.screenshot_key = key;
+}
+
 // Digits only, at most max_digits of them, value at most max_value; advances p.
 bool ReadNumber(const char*& p, int max_digits, long max_value, long& out) {
     int digits = 0;
@@ -67,6 +82,24 @@ bool IsIpv4WithPort(const char* text) {
     return ReadNumber(p, 5, 65535, port) && port >= 1 && *p == 0;
 }
 
+int32_t ParseKeySetting(const char* text) {
+    if (!text || !*text) return -1;
+    if (std::strcmp(text, "none") == 0) return 0;
+    if (std::strcmp(text, "PrintScreen") == 0) return 0x2C;
+    char* end = nullptr;
+    if ((text[0] == 'F' || text[0] == 'f') && text[1] >= '1' && text[1] <= '9') {
+        const long n = std::strtol(text + 1, &end, 10);
+        if (*end == 0 && n >= 1 && n <= 24) return static_cast<int32_t>(0x70 + n - 1);
+        return -1;
+    }
+    if (text[0] < '0' || text[0] > '9') return -1;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const long code = std::strtol(hex ? text + 2 : text, &end, hex ? 16 : 10);
+    if (hex && end == text + 2) return -1;
+    if (*end != 0 || code < 0 || code > 255) return -1;
+    return static_cast<int32_t>(code);
+}
+
 void ParseConfigLine(Config& cfg, const char* line) {
     for (const ConfigKey& k : kKeys) {
         if (!std::strstr(line, k.key)) continue;
@@ -81,6 +114,7 @@ void ParseConfigLine(Config& cfg, const char* line) {
         return;  // one key per line
     }
     if (std::strstr(line, kFeedbackKey)) ParseFeedbackServer(cfg, line);
+    else if (std::strstr(line, kScreenshotKey)) ParseScreenshotKey(cfg, line);
 }
 
 void ReadConfigFrom(const char* path) {

@@ -199,12 +199,14 @@ Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t f
         Quit();
         return nullptr;
     }
+    // A name with pixels is returned as it is, whatever size is asked: only a size that
+    // is about to be allocated is checked.
+    Bitmap* record = SearchBitmap(name);
+    if (record && record->pixels) return record;
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
         Log("ERROR: CreateBitmap '%s' refused the size %dx%d\n", name ? name : "", width, height);
         return nullptr;
     }
-    Bitmap* record = SearchBitmap(name);
-    if (record && record->pixels) return record;
     if (!record) {
         const int32_t index = TakeFreeRecord();
         if (index >= kBitmapTableSize) {

@@ -1,5 +1,5 @@
 // The model cache: 256 records looked up by exact name, filled from the model file or,
-// when the file cannot be opened, with the placeholder mesh. A full cache hands out
+// when the name is no regular file that can be opened, with the placeholder mesh. A full cache hands out
 // one shared placeholder record.
 #include <cstdio>
 #include <cstdlib>

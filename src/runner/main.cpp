@@ -15,7 +15,9 @@
 #include "core/startup.h"
 #include "runner/input_script.h"
 #include "runner/options.h"
+#include "runner/fast_run.h"
 #include "runner/run_session.h"
+#include "runner/session_watch.h"
 #include "sys/fs.h"
 
 namespace {
@@ -128,18 +130,24 @@ int main(int argc, char** argv) {
         fs::create_directories(parent, ec);
         if (!fs::is_directory(parent)) return Usage("cannot create the folder of " + o.audio_out);
         session.raw_audio_path = o.audio_out + ".raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str(), 1);
+        // With --fast the sound is rendered frame by frame by quola-run itself.
+        if (!o.fast) {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str(), 1);
+        }
     }
     if (o.headless) {
         if (!HasDisplay()) SetIfUnset("SDL_VIDEODRIVER", o.video == VideoChoice::Software ? "dummy" : "offscreen");
         if (o.audio_out.empty()) SetIfUnset("SDL_AUDIODRIVER", "dummy");
     }
 
+    // A crash or a kill ends the child; this process reports it.
+    RunSessionInChild(o.game_folder);
     session.report = KeepStream(STDOUT_FILENO, stdout);
     session.errors = KeepStream(STDERR_FILENO, stderr);
     if (chdir(o.game_folder.c_str()) != 0) return Usage("cannot enter the game folder " + o.game_folder);
 
+    if (o.fast && !BeginFastRun(session.raw_audio_path, o.frame_time_ms, error)) return Usage(error);
     BeginRun();
     StartWatchdog();
     // QuolaMain returns only when the game did not start or its window was closed;

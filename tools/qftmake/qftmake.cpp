@@ -110,9 +110,12 @@ int main(int argc, char** argv) {
     int missing = 0;
     for (int code = 32; code < 256; ++code) {
         font.char_map[code] = static_cast<uint8_t>(code);  // Latin-1 code = Unicode code point
-        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0 ||
-            !TakeGlyph(face, ascender, font.glyphs[code]))
-            ++missing;
+        // Glyph index 0 is the font's missing-glyph box: the character is not in the font
+        // (it still gets the box, which shows that it is missing).
+        const bool in_font = FT_Get_Char_Index(face, static_cast<FT_ULong>(code)) != 0;
+        const bool taken = FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0 &&
+                           TakeGlyph(face, ascender, font.glyphs[code]);
+        if (!in_font || !taken) ++missing;
     }
     // Control codes show the space.
     for (int code = 0; code < 32; ++code) font.char_map[code] = ' ';
