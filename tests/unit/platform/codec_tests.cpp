@@ -5,9 +5,13 @@
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +98,100 @@ Bytes Png(uint32_t w, uint32_t h, uint8_t colour_type, const std::vector<Bytes>&
 Bytes Tga2x1() {
     // 32-bit, uncompressed true colour, rows top to bottom; pixels stored B, G, R, A.
     return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28, 30, 20, 10, 40, 70, 60, 50, 80};
+}
+
+long ResidentKb(const char* field) {
+    long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
+        std::fclose(f);
+    }
+    return kb;
+}
+
+void PutLe16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutLe32(Bytes& b, uint32_t v) {
+    PutLe16(b, v & 0xFFFF);
+    PutLe16(b, v >> 16);
+}
+
+// A BMP with a 40-byte header; extra is the palette or the bit-field masks.
+Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const Bytes& extra, const Bytes& data) {
+    Bytes b = {'B', 'M'};
+    PutLe32(b, static_cast<uint32_t>(54 + extra.size() + data.size()));
+    PutLe32(b, 0);
+    PutLe32(b, static_cast<uint32_t>(54 + extra.size()));
+    PutLe32(b, 40);
+    PutLe32(b, static_cast<uint32_t>(w));
+    PutLe32(b, static_cast<uint32_t>(h));
+    PutLe16(b, 1);
+    PutLe16(b, bits);
+    PutLe32(b, compression);
+    for (int i = 0; i < 5; ++i) PutLe32(b, 0);
+    b.insert(b.end(), extra.begin(), extra.end());
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// A GIF89a of at most four colours (red, green, blue, white); its LZW stream sends a
+// clear code before every pixel, so every code stays 3 bits wide.
+Bytes Gif(uint32_t w, uint32_t h, const std::vector<int>& indices, int transparent) {
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    PutLe16(b, w);
+    PutLe16(b, h);
+    b.insert(b.end(), {0x81, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    if (transparent >= 0) b.insert(b.end(), {0x21, 0xF9, 4, 0x01, 0, 0, static_cast<uint8_t>(transparent), 0});
+    b.push_back(0x2C);
+    PutLe32(b, 0);
+    PutLe16(b, w);
+    PutLe16(b, h);
+    b.insert(b.end(), {0, 2});
+    Bytes data;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto code = [&](int c) {
+        acc |= static_cast<uint32_t>(c) << bits;
+        for (bits += 3; bits >= 8; bits -= 8, acc >>= 8) data.push_back(static_cast<uint8_t>(acc));
+    };
+    for (int i : indices) {
+        code(4);
+        code(i);
+    }
+    code(5);
+    if (bits > 0) data.push_back(static_cast<uint8_t>(acc));
+    for (size_t pos = 0; pos < data.size(); pos += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - pos);
+        b.push_back(static_cast<uint8_t>(n));
+        b.insert(b.end(), data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + n));
+    }
+    b.insert(b.end(), {0, 0x3B});
+    return b;
+}
+
+Bytes ReadAll(const std::string& path) {
+    Bytes out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A JPEG of one colour (200, 100, 50), written by SDL2_image.
+Bytes Jpeg(int w, int h, int quality) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 200, 100, 50));
+    const std::string path = std::string("/tmp/quola-codec-") + std::to_string(getpid()) + ".jpg";
+    IMG_SaveJPG(surface, path.c_str(), quality);
+    SDL_FreeSurface(surface);
+    Bytes jpg = ReadAll(path);
+    unlink(path.c_str());
+    return jpg;
 }
 
 class PictureCodec : public ::testing::Test {
@@ -228,18 +326,46 @@ TEST_F(PictureCodec, JpegDecodesWithItsSize) {
     codec_->ReleaseImage(&image);
 }
 
-TEST_F(PictureCodec, TgaInMemoryNeedsItsExtension) {
+TEST_F(PictureCodec, TgaIsKnownByItsHeaderNotItsName) {
     PictureCodecImage image;
     Bytes pixels;
-    ASSERT_TRUE(DecodeBytes(Tga2x1(), "data/ship.TGA", image, pixels));
-    EXPECT_EQ(image.width, 2);
-    EXPECT_EQ(image.height, 1);
-    EXPECT_EQ(image.bpp, 32);
-    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
-    EXPECT_EQ(pixels, (Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
-    messages.clear();
-    EXPECT_FALSE(DecodeBytes(Tga2x1(), "data.tga/ship", image, pixels)) << "no extension: no TGA hint";
-    ExpectOneFailureLine("data.tga/ship");
+    for (const char* name : {"data/ship.TGA", "data.tga/ship", "ship.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(DecodeBytes(Tga2x1(), name, image, pixels)) << (messages.empty() ? "" : messages[0]);
+        EXPECT_EQ(image.width, 2);
+        EXPECT_EQ(image.height, 1);
+        EXPECT_EQ(image.bpp, 32);
+        EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
+        EXPECT_EQ(pixels, (Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
+    }
+    // Headers no TGA writer makes: an unknown image type, interleaved rows, a colour map
+    // on a grey image, a zero width.
+    for (auto patch : {std::pair<size_t, uint8_t>{2, 4}, {17, 0xC8}, {1, 2}, {12, 0}}) {
+        Bytes tga = Tga2x1();
+        tga[patch.first] = patch.second;
+        messages.clear();
+        EXPECT_FALSE(DecodeBytes(tga, "ship.tga", image, pixels)) << "patch at " << patch.first;
+        ExpectOneFailureLine("ship.tga");
+    }
+}
+
+TEST_F(PictureCodec, OnlyTheSixFormatsAreReadWhateverTheName) {
+    const Bytes png = Png(1, 1, 2, {{7, 8, 9}});
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(png, "looks-like.jpg", image, pixels)) << "the magic, not the name, decides";
+    EXPECT_EQ(pixels, (Bytes{7, 8, 9, 255}));
+    const std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
+    const std::string pnm = "P6 1 1 255\n\x01\x02\x03";
+    const std::string xcf = std::string("gimp xcf file\0\0\0\0\x01\0\0\0\x01\0\0\0\0", 30);
+    const std::string pcx = std::string("\x0A\x05\x01\x08\0\0\0\0\0\0\0\0", 12) + std::string(116, '\0');
+    for (const std::string& other : {xpm, pnm, xcf, pcx, std::string("BZh91AY&SY")}) {
+        messages.clear();
+        EXPECT_FALSE(DecodeBytes(Bytes(other.begin(), other.end()), "title.png", image, pixels));
+        ExpectOneFailureLine("title.png");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0].find("not a PNG, JPEG, GIF, WebP, BMP or TGA image"), std::string::npos) << messages[0];
+    }
 }
 
 TEST_F(PictureCodec, TruncatedOrCorruptInputFailsWithOneLine) {
@@ -286,20 +412,95 @@ TEST_F(PictureCodec, TruncatedOrCorruptInputFailsWithOneLine) {
     }
 }
 
-TEST_F(PictureCodec, ClaimedHugeSizesAreRefusedWithoutTheMemory) {
-    Bytes pnm_header = {'P', '6', ' ', '6', '0', '0', '0', '0', ' ', '6', '0', '0', '0', '0', ' ', '2', '5', '5', '\n', 1, 2, 3};
-    const struct { const char* name; Bytes bytes; } table[] = {
-        {"huge.png", Png(40000, 40000, 6, {})},  // header only: 6.4 GB claimed
-        {"huge.ppm", pnm_header},
+// Peak resident memory (kB) of a child process that runs f; the peak is reset first.
+long ChildPeakGrowthKb(void (*f)()) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);  // resets the peak to the current size
+            std::fclose(clear);
+        }
+        const long before = ResidentKb("VmHWM:");
+        f();
+        const long growth = ResidentKb("VmHWM:") - before;
+        const ssize_t n = write(fds[1], &growth, sizeof growth);
+        _exit(n == sizeof growth ? 0 : 1);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return growth;
+}
+
+// Files that claim a size (the header and a little data), one per format.
+Bytes ClaimingPng(uint32_t w, uint32_t h) { return Png(w, h, 6, {}); }
+Bytes ClaimingBmp(int32_t w, int32_t h) { return Bmp(w, h, 24, 0, {}, Bytes(64, 0x40)); }
+Bytes ClaimingTga(uint32_t w, uint32_t h) {
+    Bytes tga = Tga2x1();
+    tga[2] = 10;  // run-length: a few packets, then the data ends
+    tga[12] = static_cast<uint8_t>(w), tga[13] = static_cast<uint8_t>(w >> 8);
+    tga[14] = static_cast<uint8_t>(h), tga[15] = static_cast<uint8_t>(h >> 8);
+    tga.resize(18);
+    for (int i = 0; i < 8; ++i) tga.insert(tga.end(), {0xFF, 1, 2, 3, 4});
+    return tga;
+}
+Bytes ClaimingGif(uint32_t w, uint32_t h) {
+    Bytes gif = Gif(2, 1, {0, 1}, -1);
+    gif[6 + 7 + 12 + 5] = static_cast<uint8_t>(w), gif[6 + 7 + 12 + 6] = static_cast<uint8_t>(w >> 8);
+    gif[6 + 7 + 12 + 7] = static_cast<uint8_t>(h), gif[6 + 7 + 12 + 8] = static_cast<uint8_t>(h >> 8);
+    return gif;
+}
+Bytes ClaimingJpeg(uint32_t w, uint32_t h) {
+    Bytes jpg = Jpeg(16, 16, 90);
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {  // start of frame: height, width
+            jpg[i + 5] = static_cast<uint8_t>(h >> 8), jpg[i + 6] = static_cast<uint8_t>(h);
+            jpg[i + 7] = static_cast<uint8_t>(w >> 8), jpg[i + 8] = static_cast<uint8_t>(w);
+            break;
+        }
+    return jpg;
+}
+
+PictureCodecInterface* bomb_codec = nullptr;
+Bytes bomb;
+void DecodeBomb() {
+    PictureCodecImage image{};
+    if (bomb_codec->DecodeMemory(&image, "bomb", bomb.data(), static_cast<int32_t>(bomb.size()))) _exit(3);
+}
+
+TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
+    struct Case { const char* name; Bytes bytes; bool over_limit; };
+    const Case table[] = {
+        {"huge.png", ClaimingPng(40000, 40000), true},   // 6.4 GB claimed
+        {"huge.bmp", ClaimingBmp(20000, -20000), true},
+        {"huge.tga", ClaimingTga(65535, 65535), true},
+        {"huge.gif", ClaimingGif(65535, 65535), true},
+        {"huge.jpg", ClaimingJpeg(60000, 60000), true},
+        {"bomb.png", ClaimingPng(16000, 16000), false},  // 1 GB claimed, under the limit
+        {"bomb.bmp", ClaimingBmp(16000, 16000), false},
+        {"bomb.tga", ClaimingTga(16000, 16000), false},
+        {"bomb.gif", ClaimingGif(16000, 16000), false},
+        {"bomb.jpg", ClaimingJpeg(16000, 16000), false},
     };
-    for (const auto& c : table) {
+    for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         messages.clear();
         PictureCodecImage image = Blank();
         EXPECT_FALSE(codec_->DecodeMemory(&image, c.name, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
         ExpectOneFailureLine(c.name);
         ASSERT_FALSE(messages.empty());
-        EXPECT_NE(messages[0].find("too large"), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find("too large") != std::string::npos, c.over_limit) << messages[0];
+        bomb_codec = codec_;
+        bomb = c.bytes;
+        const long growth = ChildPeakGrowthKb(DecodeBomb);
+        ASSERT_GE(growth, 0);
+        EXPECT_LT(growth, 64 * 1024) << "kB of peak memory for a file of " << c.bytes.size() << " bytes";
     }
 }
 
