@@ -44,7 +44,8 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& image) {
     const uint32_t alpha_bits = descriptor & 0x0F;
     const bool mapped = type == 1 || type == 9;
     const bool rle = type >= 9;
-    size_t pos = 18u + data[0];
+    size_t pos = 18u + data[0];  // after the image id
+    if (pos > size) return Fail(image, "TGA: truncated header");
     std::vector<uint8_t> map;  // R, G, B, A per entry
     uint32_t map_first = 0, map_length = 0, map_bits = 0;
     if (data[1] == 1) {

@@ -20,6 +20,7 @@ struct LogState {
     int write_pos = 0;             // offset within the current line
     char message[kLogBufferBytes];
     char file_name[32] = "";
+    char held[2048] = "";          // LogAfterLine text waiting for the open line to end
 };
 LogState state;
 
@@ -52,6 +53,12 @@ void WriteLocked(const char* text) {
         line = CurrentLine();
         line[0] = 0;
         state.write_pos = 0;
+        if (state.held[0]) {
+            char held[sizeof state.held];
+            std::memcpy(held, state.held, sizeof held);
+            state.held[0] = 0;
+            WriteLocked(held);
+        }
     }
 }
 
@@ -81,6 +88,17 @@ void ConsoleWrite(const char* text) {
 }
 
 extern "C" void LogSink(const char* text) { Log("%s", text ? text : ""); }
+
+void LogAfterLine(const char* text) {
+    if (!text) return;
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (state.write_pos == 0 && state.held[0] == 0) {
+        WriteLocked(text);
+        return;
+    }
+    const size_t used = std::strlen(state.held);
+    std::snprintf(state.held + used, sizeof state.held - used, "%s", text);
+}
 
 bool AllocateConsoleRing() {
     std::lock_guard<std::recursive_mutex> guard(state.lock);

@@ -204,7 +204,7 @@ bool InitCore() {
         SysMessageBox("quola is upset", "Missing file picture_codec.dll\n");
         return false;
     }
-    picture_codec->SetMessageFunction(LogSink);
+    picture_codec->SetMessageFunction(CodecLogSink);
 
     ProgParams& p = host.params;
     Log("> video parms: %dx%dx%d ", p.width, p.height, p.bpp);

@@ -16,6 +16,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <webp/encode.h>
+
+#include <filesystem>
+
+#include "core/codec_binding.h"
+#include "core/log.h"
 #include "quola/picture_codec.h"
 
 #ifndef PICTURE_CODEC_PATH
@@ -540,6 +548,194 @@ TEST_F(PictureCodec, ReleaseReadsOnlyThePixelPointer) {
     PictureCodecImage none{};
     codec_->ReleaseImage(&none);  // no pixels: nothing happens
     codec_->ReleaseImage(nullptr);
+}
+
+TEST_F(PictureCodec, GifGivesItsFirstImageWithTheTransparentIndex) {
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(Gif(3, 2, {0, 1, 2, 3, 2, 1}, 3), "k.gif", image, pixels)) << messages[0];
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.bpp, 8);
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
+    EXPECT_EQ(pixels, (Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,  //
+                             255, 255, 255, 0, 0, 0, 255, 255, 0, 255, 0, 255}));
+    ASSERT_TRUE(DecodeBytes(Gif(1, 1, {3}, -1), "w.gif", image, pixels));
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 0);
+    EXPECT_EQ(pixels, (Bytes{255, 255, 255, 255}));
+    Bytes cut = Gif(3, 2, {0, 1, 2, 3, 2, 1}, 3);
+    cut.resize(cut.size() - 6);  // inside the image data
+    messages.clear();
+    EXPECT_FALSE(DecodeBytes(cut, "cut.gif", image, pixels));
+    ExpectOneFailureLine("cut.gif");
+}
+
+TEST_F(PictureCodec, WebpKeepsEveryByteWhenLossless) {
+    const uint8_t rgba[] = {1, 2, 3, 4, 250, 251, 252, 253, 9, 8, 7, 0, 100, 110, 120, 255};
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba, 2, 2, 8, &encoded);
+    ASSERT_GT(size, 0u);
+    const Bytes webp(encoded, encoded + size);
+    WebPFree(encoded);
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(webp, "a.webp", image, pixels)) << messages[0];
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.bpp, 32);
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
+    // Lossless keeps visible colours; fully transparent pixels may lose their colour.
+    EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 8), Bytes(rgba, rgba + 8));
+    EXPECT_EQ(pixels[11], 0);
+    EXPECT_EQ(Bytes(pixels.begin() + 12, pixels.end()), Bytes(rgba + 12, rgba + 16));
+    messages.clear();
+    EXPECT_FALSE(DecodeBytes(Bytes(webp.begin(), webp.begin() + static_cast<long>(webp.size()) - 4), "cut.webp", image, pixels));
+    ExpectOneFailureLine("cut.webp");
+}
+
+TEST_F(PictureCodec, BmpVariantsDecodeExactly) {
+    const Bytes palette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};  // B, G, R, 0: red, green, blue, white
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes want;
+        bool alpha;
+    };
+    Bytes masks;
+    for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) PutLe32(masks, m);
+    const Case table[] = {
+        {"24 bits, bottom up", Bmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+         {9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}, false},
+        {"8 bits, top down", Bmp(3, -1, 8, 0, palette, {3, 0, 1, 0}), {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}, false},
+        {"1 bit", Bmp(3, 1, 1, 0, Bytes(palette.begin(), palette.begin() + 8), {0xA0, 0, 0, 0}),
+         {0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255}, false},
+        // Bottom row: a run of 3 greens, end of line; top row: blue, a move of 2, white, end.
+        // Pixels never set take entry 0 (red).
+        {"run-length 8 bits", Bmp(4, 2, 8, 1, palette, {3, 1, 0, 0, 1, 2, 0, 2, 2, 0, 1, 3, 0, 1}),
+         {0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255,  //
+          0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255}, false},
+        {"32 bits with an alpha mask", Bmp(2, -1, 32, 6, masks, {1, 2, 3, 128, 4, 5, 6, 0}), {3, 2, 1, 128, 6, 5, 4, 0}, true},
+        {"32 bits, alpha all 0", Bmp(2, -1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}), {3, 2, 1, 255, 6, 5, 4, 255}, false},
+        {"16 bits, 5-5-5", Bmp(1, 1, 16, 0, {}, {0x1F, 0x7C, 0, 0}), {255, 0, 255, 255}, false},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        PictureCodecImage image;
+        Bytes pixels;
+        messages.clear();
+        ASSERT_TRUE(DecodeBytes(c.file, "a.bmp", image, pixels)) << (messages.empty() ? "" : messages[0]);
+        EXPECT_EQ(pixels, c.want);
+        EXPECT_EQ((image.flags & PICTURE_CODEC_HAS_ALPHA) != 0, c.alpha);
+    }
+    PictureCodecImage image;
+    Bytes pixels;
+    const Bytes cut = Bmp(4, 4, 24, 0, {}, Bytes(40, 1));
+    EXPECT_FALSE(DecodeBytes(cut, "cut.bmp", image, pixels));
+    ExpectOneFailureLine("cut.bmp");
+}
+
+TEST_F(PictureCodec, TgaRunsMayCrossRowsAndMapsAreApplied) {
+    // 3 x 2, 24 bits, run-length, bottom up: one run of 4 crosses into the top row.
+    Bytes rle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x00};
+    rle.insert(rle.end(), {0x83, 10, 20, 30, 0x01, 1, 2, 3, 4, 5, 6});
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(rle, "r.tga", image, pixels)) << messages[0];
+    EXPECT_EQ(pixels, (Bytes{30, 20, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255,  //
+                             30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255}));
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 0);
+    // Colour-mapped, 24-bit map of two entries starting at 5; index 9 is outside: black.
+    Bytes mapped = {0, 1, 1, 5, 0, 2, 0, 24, 0, 0, 0, 0, 3, 0, 1, 0, 8, 0x20};
+    mapped.insert(mapped.end(), {1, 2, 3, 4, 5, 6, 5, 6, 9});
+    ASSERT_TRUE(DecodeBytes(mapped, "m.tga", image, pixels)) << messages[0];
+    EXPECT_EQ(pixels, (Bytes{3, 2, 1, 255, 6, 5, 4, 255, 0, 0, 0, 255}));
+    Bytes cut = rle;
+    cut.pop_back();
+    messages.clear();
+    EXPECT_FALSE(DecodeBytes(cut, "cut.tga", image, pixels));
+    ExpectOneFailureLine("cut.tga");
+}
+
+TEST_F(PictureCodec, OnlyRegularFilesUpToTheLimitAreRead) {
+    const std::string dir = "/tmp/quola-codec-dir-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/title.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir + "/big.png";
+    {
+        Bytes png = Png(1, 1, 2, {{1, 2, 3}});
+        FILE* f = std::fopen(big.c_str(), "wb");
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(truncate(big.c_str(), (off_t{256} << 20) + 1), 0);  // sparse: nothing is written
+    }
+    const struct { std::string path; const char* reason; } table[] = {
+        {fifo, "not a regular file"},  // opening must not wait for a writer
+        {"/dev/zero", "not a regular file"},
+        {dir, "not a regular file"},
+        {big, "over the limit"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.path);
+        messages.clear();
+        PictureCodecImage image = Blank();
+        EXPECT_FALSE(codec_->DecodeFile(&image, c.path.c_str()));
+        ExpectOneFailureLine(c.path);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+    }
+    unlink(big.c_str());
+    unlink(fifo.c_str());
+    rmdir(dir.c_str());
+    // In memory the same limit holds; the pages are never touched.
+    const size_t length = (size_t{256} << 20) + 1;
+    void* block = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    messages.clear();
+    PictureCodecImage image = Blank();
+    EXPECT_FALSE(codec_->DecodeMemory(&image, "big", block, static_cast<int32_t>(length)));
+    munmap(block, length);
+    ExpectOneFailureLine("big");
+}
+
+// Inputs that crashed a decoder, kept in the corpus (regress-*): SDL2_image's XPM and GIF
+// loaders, an XCF named title.png claiming 47 GB, a TGA whose id runs past the end. Each
+// is refused with one line.
+TEST_F(PictureCodec, RegressionFilesFromTheCorpusAreRefused) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CODEC_CORPUS_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("regress-", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++seen;
+        messages.clear();
+        PictureCodecImage image = Blank();
+        EXPECT_FALSE(codec_->DecodeFile(&image, entry.path().c_str()));
+        ExpectOneFailureLine(entry.path().string());
+    }
+    EXPECT_EQ(seen, 4);
+}
+
+// The host's message function: a codec line written while a loader's line is open comes
+// after that line, never inside it.
+TEST(PictureCodecBinding, CodecLinesNeverSplitTheLoadersLine) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    ASSERT_TRUE(LoadCodecModule());
+    picture_codec->SetMessageFunction(CodecLogSink);
+    const int first = ConsoleCurrentLine();
+    Log("..caching bitmap '%s' ", "logo.xpm");
+    const char xpm[] = "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
+    PictureCodecImage image{};
+    EXPECT_FALSE(picture_codec->DecodeMemory(&image, "logo.xpm", xpm, static_cast<int32_t>(sizeof xpm - 1)));
+    Log("failed: bad or unfound file\n");
+    EXPECT_STREQ(ConsoleRingLine(first), "..caching bitmap 'logo.xpm' failed: bad or unfound file");
+    EXPECT_STREQ(ConsoleRingLine(first + 1),
+                 "picture_codec: cannot decode 'logo.xpm': not a PNG, JPEG, GIF, WebP, BMP or TGA image");
+    // With no line open the codec's line is written at once.
+    EXPECT_FALSE(picture_codec->DecodeMemory(&image, "again.xpm", xpm, static_cast<int32_t>(sizeof xpm - 1)));
+    EXPECT_EQ(std::string(ConsoleRingLine(first + 2)).rfind("picture_codec: cannot decode 'again.xpm'", 0), 0u);
+    EXPECT_EQ(ConsoleWritePos(), 0);
+    UnloadCodecModule();
+    FreeConsoleRing();
 }
 
 }  // namespace
