@@ -26,7 +26,11 @@ struct ErrorManager {
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
-    errors->base.format_message(cinfo, errors->text);
+    if (errors->base.msg_code == JERR_NO_BACKING_STORE)  // the working memory cap was reached
+        std::snprintf(errors->text, sizeof errors->text, "image needs more than %ld MiB of working memory",
+                      kWorkingMemory >> 20);
+    else
+        errors->base.format_message(cinfo, errors->text);
     std::longjmp(errors->escape, 1);
 }
 

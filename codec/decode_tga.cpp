@@ -1,6 +1,7 @@
 // TGA, own reader, for the headers LooksLikeTga accepts: colour-mapped (8-bit indices),
 // true colour (15, 16, 24, 32 bits) and grey (8 bits), plain or run-length coded, with
 // either row order and either column order. Run-length packets may cross rows.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -73,52 +74,73 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& image) {
     size_t repeat = 0, literal = 0;  // pixels left in the current run-length packet
     const uint8_t* run_pixel = nullptr;
     bool any_alpha = false;
-    for (size_t i = 0; i < total; ++i) {
-        const uint8_t* src;
-        if (!rle) {
-            src = data + pos;
-            pos += pixel_bytes;
-        } else {
-            if (repeat == 0 && literal == 0) {
-                if (pos >= size) return Fail(image, "TGA: truncated image data");
-                const uint8_t head = data[pos++];
-                const size_t count = (head & 0x7Fu) + 1u;
-                if (head & 0x80) {
-                    if (pixel_bytes > size - pos) return Fail(image, "TGA: truncated image data");
-                    run_pixel = data + pos;
-                    pos += pixel_bytes;
-                    repeat = count;
-                } else {
-                    literal = count;
-                }
-            }
-            if (repeat > 0) {
-                src = run_pixel;
-                --repeat;
-            } else {
-                if (pixel_bytes > size - pos) return Fail(image, "TGA: truncated image data");
+    const ptrdiff_t step = right_to_left ? -4 : 4;
+    const bool plain_rgb = !rle && !mapped && !right_to_left && (depth == 32 || depth == 24);
+    for (size_t row = 0; plain_rgb && row < height; ++row) {  // the common case, in one tight loop
+        const size_t y = top_down ? row : height - 1 - row;
+        uint8_t* out = image.pixels + y * width * 4;
+        const uint8_t* src = data + pos + row * width * pixel_bytes;
+        uint8_t alpha_and = 255;
+        for (size_t x = 0; x < width; ++x, out += 4, src += pixel_bytes) {
+            out[0] = src[2];
+            out[1] = src[1];
+            out[2] = src[0];
+            out[3] = depth == 32 ? src[3] : 255;
+            alpha_and &= out[3];
+        }
+        any_alpha |= alpha_and != 255;
+    }
+    for (size_t row = 0; !plain_rgb && row < height; ++row) {
+        const size_t y = top_down ? row : height - 1 - row;
+        uint8_t* out = image.pixels + (y * width + (right_to_left ? width - 1 : 0)) * 4;
+        for (size_t column = 0; column < width; ++column, out += step) {
+            const uint8_t* src;
+            if (!rle) {
                 src = data + pos;
                 pos += pixel_bytes;
-                --literal;
+            } else {
+                if (repeat == 0 && literal == 0) {
+                    if (pos >= size) return Fail(image, "TGA: truncated image data");
+                    const uint8_t head = data[pos++];
+                    const size_t count = (head & 0x7Fu) + 1u;
+                    if (head & 0x80) {
+                        if (pixel_bytes > size - pos) return Fail(image, "TGA: truncated image data");
+                        run_pixel = data + pos;
+                        pos += pixel_bytes;
+                        repeat = count;
+                    } else {
+                        literal = count;
+                    }
+                }
+                if (repeat > 0) {
+                    src = run_pixel;
+                    --repeat;
+                } else {
+                    if (pixel_bytes > size - pos) return Fail(image, "TGA: truncated image data");
+                    src = data + pos;
+                    pos += pixel_bytes;
+                    --literal;
+                }
             }
+            if (mapped) {
+                const uint32_t index = src[0];
+                const bool known = index >= map_first && index - map_first < map_length;
+                std::memcpy(out, known ? &map[(index - map_first) * 4] : black, 4);
+            } else if (depth == 32) {
+                out[0] = src[2];
+                out[1] = src[1];
+                out[2] = src[0];
+                out[3] = src[3];
+            } else {
+                Expand(src, depth, alpha_bits == 1, out);
+            }
+            any_alpha |= out[3] != 255;
         }
-        const size_t row = i / width, column = i % width;
-        const size_t y = top_down ? row : height - 1 - row;
-        const size_t x = right_to_left ? width - 1 - column : column;
-        uint8_t* out = image.pixels + (y * width + x) * 4;
-        if (mapped) {
-            const uint32_t index = src[0];
-            const bool known = index >= map_first && index - map_first < map_length;
-            std::memcpy(out, known ? &map[(index - map_first) * 4] : black, 4);
-        } else {
-            Expand(src, depth, alpha_bits == 1, out);
-        }
-        if (out[3] != 255) any_alpha = true;
     }
     const uint32_t source_bits = mapped ? map_bits : depth;
     // A 32-bit image whose header declares no alpha bits and whose alpha bytes are all 0
     // comes from a writer that left them unused: opaque.
-    bool all_zero = source_bits == 32 && alpha_bits == 0;
+    bool all_zero = source_bits == 32 && alpha_bits == 0 && any_alpha;
     for (size_t i = 0; all_zero && i < total; ++i) all_zero = image.pixels[i * 4 + 3] == 0;
     if (all_zero) {
         for (size_t i = 0; i < total; ++i) image.pixels[i * 4 + 3] = 255;

@@ -365,7 +365,8 @@ TEST_F(PictureCodec, OnlyTheSixFormatsAreReadWhateverTheName) {
     EXPECT_EQ(pixels, (Bytes{7, 8, 9, 255}));
     const std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
     const std::string pnm = "P6 1 1 255\n\x01\x02\x03";
-    const std::string xcf = std::string("gimp xcf file\0\0\0\0\x01\0\0\0\x01\0\0\0\0", 30);
+    const char xcf_bytes[] = "gimp xcf file\0\0\0\0\x01\0\0\0\x01\0\0\0\0";
+    const std::string xcf(xcf_bytes, sizeof xcf_bytes - 1);
     const std::string pcx = std::string("\x0A\x05\x01\x08\0\0\0\0\0\0\0\0", 12) + std::string(116, '\0');
     for (const std::string& other : {xpm, pnm, xcf, pcx, std::string("BZh91AY&SY")}) {
         messages.clear();
@@ -464,10 +465,11 @@ Bytes ClaimingGif(uint32_t w, uint32_t h) {
     gif[6 + 7 + 12 + 7] = static_cast<uint8_t>(h), gif[6 + 7 + 12 + 8] = static_cast<uint8_t>(h >> 8);
     return gif;
 }
-Bytes ClaimingJpeg(uint32_t w, uint32_t h) {
-    Bytes jpg = Jpeg(16, 16, 90);
+Bytes ClaimingJpeg(uint32_t w, uint32_t h, bool progressive = false) {
+    Bytes jpg = progressive ? ReadAll(CODEC_CORPUS_DIR "/progressive.jpg") : Jpeg(16, 16, 90);
+    const uint8_t frame = progressive ? 0xC2 : 0xC0;
     for (size_t i = 2; i + 9 < jpg.size(); ++i)
-        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {  // start of frame: height, width
+        if (jpg[i] == 0xFF && jpg[i + 1] == frame) {  // start of frame: height, width
             jpg[i + 5] = static_cast<uint8_t>(h >> 8), jpg[i + 6] = static_cast<uint8_t>(h);
             jpg[i + 7] = static_cast<uint8_t>(w >> 8), jpg[i + 8] = static_cast<uint8_t>(w);
             break;
@@ -495,6 +497,7 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         {"bomb.tga", ClaimingTga(16000, 16000), false},
         {"bomb.gif", ClaimingGif(16000, 16000), false},
         {"bomb.jpg", ClaimingJpeg(16000, 16000), false},
+        {"bomb-progressive.jpg", ClaimingJpeg(16000, 16000, true), false},  // 1.5 GB of coefficients
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -508,7 +511,10 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         bomb = c.bytes;
         const long growth = ChildPeakGrowthKb(DecodeBomb);
         ASSERT_GE(growth, 0);
-        EXPECT_LT(growth, 64 * 1024) << "kB of peak memory for a file of " << c.bytes.size() << " bytes";
+        // The bombs claim 1 GB of pixels. A quarter of that leaves room for ASan, whose
+        // shadow of the untouched buffer is an eighth of it; a decoder that fills or
+        // copies the buffer costs all of it.
+        EXPECT_LT(growth, 16000L * 16000 * 4 / 4 / 1024) << "kB of peak memory for a file of " << c.bytes.size() << " bytes";
     }
 }
 
