@@ -569,6 +569,19 @@ TEST_F(PictureCodec, GifGivesItsFirstImageWithTheTransparentIndex) {
     ASSERT_TRUE(DecodeBytes(Gif(1, 1, {3}, -1), "w.gif", image, pixels));
     EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 0);
     EXPECT_EQ(pixels, (Bytes{255, 255, 255, 255}));
+    // Interlaced (the corpus seed, written by giflib): 5 x 9, the k-th line stored has
+    // colour (x + k) & 3 of black, red, green, blue, and lines are stored in the row
+    // order 0, 8, 4, 2, 6, 1, 3, 5, 7 (SDL2_image decodes it alike).
+    ASSERT_TRUE(DecodeBytes(ReadAll(CODEC_CORPUS_DIR "/interlaced.gif"), "i.gif", image, pixels));
+    ASSERT_EQ(image.width * image.height, 45);
+    const uint8_t colours[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const int stored_at[9] = {0, 5, 3, 6, 2, 7, 4, 8, 1};  // row y is the stored line stored_at[y]
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const uint8_t* want = colours[(x + stored_at[y]) & 3];
+            EXPECT_EQ(Bytes(pixels.begin() + (y * 5 + x) * 4, pixels.begin() + (y * 5 + x) * 4 + 3), Bytes(want, want + 3))
+                << x << ", " << y;
+        }
     Bytes cut = Gif(3, 2, {0, 1, 2, 3, 2, 1}, 3);
     cut.resize(cut.size() - 6);  // inside the image data
     messages.clear();
