@@ -75,14 +75,19 @@ bool ReadHeader(const uint8_t* data, size_t size, BmpHeader& h, DecodedImage& im
     }
     h.palette_offset = 14 + hs;
     if (h.compression == kBitFields || h.compression == kAlphaBitFields) {
-        const size_t count = h.compression == kAlphaBitFields ? 4 : 3;
+        // The masks follow a 40-byte header; longer headers hold red, green and blue (52
+        // bytes and more) and alpha (56 bytes and more) themselves.
+        size_t count = h.compression == kAlphaBitFields ? 4 : 3;
         const uint8_t* masks = p + 40;
-        if (hs == 40) {  // the masks follow the header
+        if (hs == 40) {
             if (size < 54 + count * 4) return Fail(image, "BMP: truncated header");
             h.palette_offset += count * 4;
+        } else if (hs < 52) {
+            return Fail(image, "BMP: a %u-byte header without its bit fields", hs);
+        } else {
+            count = hs >= 56 ? 4 : 3;
         }
-        for (size_t i = 0; i < 3; ++i) h.masks[i] = ReadLe32(masks + i * 4);
-        if (count == 4 || hs >= 56) h.masks[3] = ReadLe32(masks + 12);
+        for (size_t i = 0; i < count; ++i) h.masks[i] = ReadLe32(masks + i * 4);
         h.has_masks = true;
     } else if (h.compression != kRgb && h.compression != kRle8 && h.compression != kRle4) {
         return Fail(image, "BMP: compression %u is not read", h.compression);
