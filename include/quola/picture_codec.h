@@ -30,7 +30,8 @@ typedef struct PictureCodecInterface {
     void (*ReleaseImage)(PictureCodecImage* image);
     /* Decodes the file at path; false leaves the record unread. */
     uint8_t (*DecodeFile)(PictureCodecImage* image, const char* path);
-    /* Decodes a file image held in memory; path names it in messages and by extension. */
+    /* Decodes a file image held in memory; path names it in messages (the data alone
+       decides the format). */
     uint8_t (*DecodeMemory)(PictureCodecImage* image, const char* path, const void* data, int32_t length);
     void* entry4;
     void* entry5;
