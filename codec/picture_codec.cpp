@@ -284,6 +284,6 @@ PictureCodecInterface codec_table = MakeTable();
 
 void PictureCodecSetByteLimit(size_t bytes) { codec.byte_limit = bytes; }
 
-extern "C" __attribute__((visibility("default"))) PictureCodecInterface* U_GetInterface(void) {
+extern "C" QUOLA_EXPORT PictureCodecInterface* U_GetInterface(void) {
     return &codec_table;
 }

@@ -1,11 +1,10 @@
-// The 32-bit millisecond clock on CLOCK_MONOTONIC (it wraps after about 49.7 days,
-// like the platform clock it replaces), sleeps, and the fake clock used by tests.
+// The 32-bit millisecond clock (it wraps after about 49.7 days, like the platform clock
+// it replaces) and sleeps on the system's clock, or on the fake clock used by tests.
 #include "sys/clock.h"
 
 #include <atomic>
-#include <cerrno>
-#include <ctime>
-#include <sched.h>
+
+#include "sys/clock_native.h"
 
 namespace {
 
@@ -18,10 +17,7 @@ ClockState clock_state;
 
 uint32_t SysMilliseconds() {
     if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed)) return fake->now;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);  // keeps the low 32 bits: callers subtract with wrap-around
+    return static_cast<uint32_t>(SysNativeMilliseconds());  // the low 32 bits: callers subtract with wrap-around
 }
 
 void SysSleep(uint32_t ms) {
@@ -31,17 +27,7 @@ void SysSleep(uint32_t ms) {
         fake->slept_ms += ms;
         return;
     }
-    if (ms == 0) {
-        sched_yield();
-        return;
-    }
-    timespec want{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
-    timespec left{};
-    while (nanosleep(&want, &left) != 0 && errno == EINTR) want = left;
+    SysNativeSleep(ms);
 }
-
-// The frame loop asks for 1 ms resolution around its run; nanosleep already has it.
-void SysTimerBeginPeriod(uint32_t) {}
-void SysTimerEndPeriod(uint32_t) {}
 
 void SysUseFakeClock(FakeClock* clock) { clock_state.fake.store(clock, std::memory_order_relaxed); }

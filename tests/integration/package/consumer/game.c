@@ -7,7 +7,7 @@ static uint8_t Init(void) { return 1; }
 static void Shutdown(void) {}
 static void Frame(float seconds) { (void)seconds; prog.core->Quit(); }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     prog.Init = Init;
     prog.Shutdown = Shutdown;
