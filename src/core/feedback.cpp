@@ -60,11 +60,9 @@ std::string AwaitReply(NetHost* endpoint) {
     for (int i = 0; i < kFeedbackReplyPolls; ++i) {
         SysSleep(kFeedbackPollMs);
         for (;;) {
-            sockaddr_in from{};
-            const int n = NetReceiveDatagram(endpoint, &from);
-            if (n < 0) break;
             NetAddress sender{};
-            NetFromSockaddr(from, sender);
+            const int n = NetReceiveDatagram(endpoint, &sender);
+            if (n < 0) break;
             if (!SameAddress(sender, endpoint->address)) continue;
             const char* data = reinterpret_cast<const char*>(net.receive_buffer);
             std::string reply(data, strnlen(data, static_cast<size_t>(n)));

@@ -1,7 +1,5 @@
 // The managed connection protocol: the 8-byte header, the three-packet handshake,
 // mport assignment, routing of received datagrams and the loopback queue.
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "core/host.h"
@@ -43,10 +41,8 @@ Header ReadHeader(const uint8_t* p) {
     return Header{GetU16(p), GetU16(p + 2), static_cast<int32_t>(GetU32(p + 4))};
 }
 
-bool SameAddress(const NetAddress& a, const sockaddr_in& b) {
-    sockaddr_in as;
-    NetToSockaddr(a, as);
-    return as.sin_port == b.sin_port && as.sin_addr.s_addr == b.sin_addr.s_addr;
+bool SameAddress(const NetAddress& a, const NetAddress& b) {
+    return a.port == b.port && std::memcmp(a.addr, b.addr, 4) == 0;
 }
 
 NetPacket* Discarded(NetPacket* p) {
@@ -80,7 +76,7 @@ NetPacket* TakeLoopback(NetHost* endpoint) {
 }
 
 NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
-                         const sockaddr_in& from) {
+                         const NetAddress& from) {
     // Only the server's own address speaks as the server: a marked datagram from
     // anywhere else is a forgery.
     if (h.mport != NET_MPORT_SERVER || !SameAddress(endpoint->address, from)) {
@@ -104,15 +100,15 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
     return Discarded(p);
 }
 
-NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const sockaddr_in& from) {
+NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const NetAddress& from) {
     int index = NetFindFreeRecord();
     if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
         Log("WARNING: NET out of free connection slots.\n");
         return Discarded(p);
     }
     NetHost* c = &net.hosts[index];
-    NetFromSockaddr(from, c->address);
-    std::memcpy(c->ip, &from.sin_addr.s_addr, 4);
+    c->address = from;
+    std::memcpy(c->ip, from.addr, 4);
     c->mport = static_cast<uint16_t>(net.mport_counter);
     // A short intro carries its missing bytes as zeros.
     uint16_t intro = 0;
@@ -145,7 +141,7 @@ NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const sockaddr_in& f
 }
 
 NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
-                         const sockaddr_in& from) {
+                         const NetAddress& from) {
     if (h.mport == NET_MPORT_UNASSIGNED && h.type == 0) return ConnectionRequest(server, p, from);
     int self = NetRecordIndex(server);
     for (int i = 0; i < kNetHosts; ++i) {
@@ -157,9 +153,7 @@ NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
             return p;
         }
     }
-    uint8_t ip[4];
-    std::memcpy(ip, &from.sin_addr.s_addr, 4);
-    Log("NET: Bad connection attempt from ip %X\n", GetU32(ip));
+    Log("NET: Bad connection attempt from ip %X\n", GetU32(from.addr));
     return Discarded(p);
 }
 
@@ -224,7 +218,7 @@ extern "C" NetPacket* ReceivePacket(NetHost* endpoint) {
     if (!endpoint || endpoint->role == NET_ROLE_NONE) return nullptr;
     if (net.loopback_length > 0) return TakeLoopback(endpoint);
     if (!endpoint->managed) return NetRawReceive(endpoint);
-    sockaddr_in from{};
+    NetAddress from{};
     int n = NetReceiveDatagram(endpoint, &from);
     if (n < 0) return nullptr;
     NetPacket* p = &net.managed_packet;
