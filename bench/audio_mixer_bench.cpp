@@ -1,10 +1,15 @@
 // Mixer benchmarks on the test sound device: one second of audio with 32 channels
-// playing (feed every 52 ms plus the device mix), and streamed Ogg Vorbis decoding.
+// playing (feed every 52 ms plus the device mix), the feeding thread's refills alone,
+// the device's mixing loop (volume, pan, frequency, sum and clamp over every playing
+// buffer) at 8, 32 and 64 channels beside a plain loop of the same arithmetic (goal:
+// <= 1.3 x), and streamed Ogg Vorbis decoding.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +117,157 @@ void MixerSecond(benchmark::State& state, bool streamed) {
     SysUseFakeClock(nullptr);
 }
 
+// The feeding thread's share of the same second: the 19 refill ticks, the device mix
+// between them left out of the timing.
+void BM_Mixer32ChannelsFeedOnly(benchmark::State& state) {
+    SoundTestDevice device;
+    device.chunk_frames = 1024;
+    FakeClock clock;
+    clock.now = 1;
+    SoundUseTestDevice(&device);
+    SysUseFakeClock(&clock);
+    MixrInterface* m = GetMixrInterface();
+    m->MIXR_SetLogFunction(Quiet);
+    m->MIXR_InitAudio(kRate, 32, 1);
+    for (int i = 0; i < 32; ++i) {
+        int channels = i < 24 ? 1 : 2;
+        std::string file = WriteWav("f" + std::to_string(i) + ".wav", channels, 3.0, 200.0 + 20 * i);
+        m->MIXR_PlaySample(m->MIXR_LoadSample(file.c_str(), 2), 0.8f, (i % 5 - 2) * 0.4f, 1);
+    }
+    std::vector<int16_t> out(2 * 2294);
+    for (auto _ : state) {
+        for (int tick = 0; tick < 19; ++tick) {
+            state.PauseTiming();
+            device.device->Render(out.data(), 2294);
+            clock.now += 52;
+            state.ResumeTiming();
+            m->MIXR_Update();
+        }
+    }
+    state.counters["core_percent_per_audio_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    m->MIXR_ShutdownAudio();
+    SoundUseTestDevice(nullptr);
+    SysUseFakeClock(nullptr);
+}
+
+// ---- the device's mixing loop against a plain loop of the same arithmetic ----
+
+constexpr int kMixFrames = 1024;  // one device chunk
+
+// One playing buffer of the scene: every fourth plays at half its rate (interpolated).
+struct MixVoice {
+    int channels;
+    std::vector<int16_t> pcm;
+    uint32_t frames;
+    int32_t volume, pan;
+    bool resampled;
+};
+
+std::vector<MixVoice> MixScene(int count) {
+    std::vector<MixVoice> voices;
+    for (int i = 0; i < count; ++i) {
+        MixVoice v;
+        v.channels = i < count - 8 ? 1 : 2;
+        v.frames = static_cast<uint32_t>(4 * kRate / (2 * v.channels));  // a channel buffer: 4 x rate bytes
+        v.pcm.resize(static_cast<size_t>(v.frames) * v.channels);
+        for (size_t k = 0; k < v.pcm.size(); ++k)
+            v.pcm[k] = static_cast<int16_t>(8000 * std::sin(0.01 * static_cast<double>(k) * (1 + i % 7)));
+        v.volume = -200 * (i % 10);
+        v.pan = (i % 5 - 2) * 3000;
+        v.resampled = i % 4 == 3;
+        voices.push_back(std::move(v));
+    }
+    return voices;
+}
+
+void BM_DeviceMix(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    SoundTestDevice test;
+    SoundUseTestDevice(&test);
+    SoundDevice* d = nullptr;
+    SoundCreate(&d);
+    d->SetFormat(kRate, 2, 16);
+    for (const MixVoice& v : MixScene(count)) {
+        SoundBuffer* b = nullptr;
+        d->CreateBuffer(v.channels, kRate, static_cast<uint32_t>(v.pcm.size() * 2), &b);
+        void* p = nullptr;
+        uint32_t bytes = 0;
+        b->Lock(&p, &bytes, nullptr, nullptr);
+        std::memcpy(p, v.pcm.data(), bytes);
+        b->Unlock(p, bytes, nullptr, 0);
+        b->SetVolume(v.volume);
+        b->SetPan(v.pan);
+        if (v.resampled) b->SetFrequency(kRate / 2);
+        b->Play(true);
+    }
+    // The other channels of a 64-channel table have buffers that are not playing.
+    for (int i = count; i < 64; ++i) {
+        SoundBuffer* b = nullptr;
+        d->CreateBuffer(1, kRate, 4 * kRate, &b);
+    }
+    std::vector<int16_t> out(2 * kMixFrames);
+    d->Render(out.data(), kMixFrames);  // the gain ramps to the set volumes settle
+    for (auto _ : state) {
+        d->Render(out.data(), kMixFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMixFrames);
+    d->Release();
+    SoundUseTestDevice(nullptr);
+}
+
+inline int32_t Round(float v) { return static_cast<int32_t>(v + (v >= 0.0f ? 0.5f : -0.5f)); }
+
+// The same scene mixed by plain loops: per voice the sample (interpolated for the
+// resampled ones) times the left and right gain, rounded and summed, then clamped.
+void BM_PlainMixReference(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<MixVoice> voices = MixScene(count);
+    struct Play { uint64_t pos; float gl, gr; };
+    std::vector<Play> plays;
+    for (const MixVoice& v : voices) {
+        const float gain = SoundAttenuationGain(v.volume);
+        plays.push_back({0, gain * (v.pan > 0 ? SoundAttenuationGain(-v.pan) : 1.0f),
+                         gain * (v.pan < 0 ? SoundAttenuationGain(v.pan) : 1.0f)});
+    }
+    std::vector<int32_t> acc(2 * kMixFrames);
+    std::vector<int16_t> out(2 * kMixFrames);
+    for (auto _ : state) {
+        std::fill(acc.begin(), acc.end(), 0);
+        for (size_t n = 0; n < voices.size(); ++n) {
+            const MixVoice& v = voices[n];
+            Play& p = plays[n];
+            const int16_t* s = v.pcm.data();
+            const int c = v.channels;
+            if (!v.resampled) {
+                uint32_t idx = static_cast<uint32_t>(p.pos >> 32);
+                for (int k = 0; k < kMixFrames; ++k) {
+                    acc[2 * k] += Round(static_cast<float>(s[idx * c]) * p.gl);
+                    acc[2 * k + 1] += Round(static_cast<float>(s[idx * c + c - 1]) * p.gr);
+                    if (++idx == v.frames) idx = 0;
+                }
+                p.pos = static_cast<uint64_t>(idx) << 32;
+            } else {
+                const uint64_t step = uint64_t{1} << 31, end = static_cast<uint64_t>(v.frames) << 32;
+                for (int k = 0; k < kMixFrames; ++k) {
+                    const uint32_t idx = static_cast<uint32_t>(p.pos >> 32);
+                    const uint32_t next = idx + 1 < v.frames ? idx + 1 : 0;
+                    const float t = static_cast<float>(static_cast<uint32_t>(p.pos)) * (1.0f / 4294967296.0f);
+                    const float al = s[idx * c], bl = s[next * c], ar = s[idx * c + c - 1], br = s[next * c + c - 1];
+                    acc[2 * k] += Round((al + (bl - al) * t) * p.gl);
+                    acc[2 * k + 1] += Round((ar + (br - ar) * t) * p.gr);
+                    p.pos += step;
+                    if (p.pos >= end) p.pos -= end;
+                }
+            }
+        }
+        for (size_t i = 0; i < acc.size(); ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMixFrames);
+}
+
 void BM_Mixer32ChannelsDecoded(benchmark::State& state) { MixerSecond(state, false); }
 void BM_Mixer32ChannelsStreamed(benchmark::State& state) { MixerSecond(state, true); }
 
@@ -149,6 +305,9 @@ void BM_OggStreamDecode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Mixer32ChannelsDecoded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mixer32ChannelsFeedOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceMix)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainMixReference)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mixer32ChannelsStreamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OggStreamDecode)->Unit(benchmark::kMillisecond);
 

@@ -1,13 +1,24 @@
 // Pak member lookup: the name index built at OpenPak against the directory-order
-// scan, for paks of 10, 1 000 and 100 000 members; plus the cost of opening.
+// scan, for paks of 10, 1 000 and 100 000 members; the cost of opening; and
+// SetResourceBase on paks of 10 000 and 100 000 members beside a reference that reads
+// the directory in one fread and builds the same index, both with a second thread
+// alive (as in the running host, where stream calls then take their lock). Goal:
+// SetResourceBase <= 1.5 x the reference.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "files/files.h"
 #include "files/pak.h"
 
 namespace {
@@ -95,6 +106,95 @@ void BM_OpenPak(benchmark::State& state) {
         ClosePak(pak);
     }
 }
+
+// A thread that waits for the whole run: the process is multi-threaded, as the host is
+// once the mixer's feeding thread runs.
+class SecondThread {
+public:
+    SecondThread() : thread_([this] {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return done_; });
+    }) {}
+    ~SecondThread() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+uint32_t LoadU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The reference: the header, one fread of the directory, the entries with their names
+// and the lower-cased name index, without the reader's checks.
+void OneReadReference(const char* path, std::vector<PakEntry>& entries,
+                      std::unordered_map<std::string, int32_t>& index) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return;
+    unsigned char header[16];
+    if (std::fread(header, 16, 1, f) == 1) {
+        const uint32_t dir = LoadU32(header + 8), length = LoadU32(header + 12);
+        std::vector<unsigned char> bytes(length - dir);
+        std::fseek(f, static_cast<long>(dir), SEEK_SET);
+        if (std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size()) {
+            const uint32_t count = LoadU32(bytes.data());
+            entries.resize(count);
+            index.reserve(count);
+            const unsigned char* at = bytes.data() + 4;
+            for (uint32_t i = 0; i < count; ++i) {
+                const size_t n = std::strlen(reinterpret_cast<const char*>(at));
+                entries[i].name = static_cast<char*>(std::malloc(n + 1));
+                std::memcpy(entries[i].name, at, n + 1);
+                at += n + 1;
+                entries[i].offset = LoadU32(at);
+                entries[i].size = LoadU32(at + 4);
+                entries[i].mtime = LoadU32(at + 8);
+                entries[i].attrib = LoadU32(at + 12);
+                at += 16;
+                std::string lower(entries[i].name, n);
+                for (char& c : lower)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                index.emplace(std::move(lower), static_cast<int32_t>(i));
+            }
+        }
+    }
+    std::fclose(f);
+}
+
+void BM_SetResourceBase(benchmark::State& state) {
+    std::string base = PakFile(static_cast<int>(state.range(0)));
+    base.resize(base.size() - 4);  // the pak is named after the base
+    SecondThread second;
+    for (auto _ : state) SetResourceBase(0, base.c_str());
+    state.counters["members"] = static_cast<double>(main_pak.count);
+    ClosePak(main_pak);
+}
+
+void BM_OneReadReference(benchmark::State& state) {
+    const std::string& path = PakFile(static_cast<int>(state.range(0)));
+    SecondThread second;
+    for (auto _ : state) {
+        std::vector<PakEntry> entries;
+        std::unordered_map<std::string, int32_t> index;
+        OneReadReference(path.c_str(), entries, index);
+        benchmark::DoNotOptimize(index.size());
+        for (PakEntry& e : entries) std::free(e.name);
+    }
+}
+
+BENCHMARK(BM_SetResourceBase)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneReadReference)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Lookup<FindPakEntryIndex>)->Name("BM_IndexLookup")->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_Lookup<ScanPakEntryIndex>)->Name("BM_ScanLookup")->Arg(10)->Arg(1000)->Arg(100000);

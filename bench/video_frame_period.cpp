@@ -1,11 +1,13 @@
-// Frame-period accuracy at 16 ms over 300 frames: the frame loop's wait on its own
-// (in this process), and the real quola loop with a module that stamps each Frame
-// call (SDL's dummy drivers), each with the thread's default timer slack and with a
-// slack of 1 ns. Counters: mean, standard deviation, 99th percentile of the absolute
-// error and the largest absolute error of the period, in microseconds. Goal: mean
-// below 50 us, 99th percentile below 1 ms.
+// Frame-period accuracy and cost at 16 ms over 300 frames: the frame loop's wait on its
+// own (in this process), and the real quola loop with a module that does nothing but
+// stamp each Frame call (SDL's dummy drivers). Counters: mean, standard deviation, 99th
+// percentile of the absolute error and the largest absolute error of the period, in
+// microseconds, and the CPU the waiting thread used, in percent of one core; and for the
+// real program the time from the module's Quit call to the end of the process. Goals on
+// an idle machine: mean error <= 20 us, 99th percentile <= 50 us, CPU <= 1 %; Quit to
+// exit <= 20 ms.
 #include <benchmark/benchmark.h>
-#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ namespace {
 constexpr int kFrames = 300;
 constexpr int kPeriodMs = 16;
 
-void Report(benchmark::State& state, const std::vector<long long>& stamps_ns) {
+void Report(benchmark::State& state, const std::vector<long long>& stamps_ns, double cpu_percent) {
     if (stamps_ns.size() < 2) {
         state.SkipWithError("no frame stamps");
         return;
@@ -49,6 +51,13 @@ void Report(benchmark::State& state, const std::vector<long long>& stamps_ns) {
     state.counters["sd_us"] = std::sqrt(var / static_cast<double>(errors.size()));
     state.counters["p99_us"] = abs_errors[p99];
     state.counters["max_us"] = abs_errors.back();
+    state.counters["cpu_percent"] = cpu_percent;
+}
+
+double ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
 long long NowNs() {
@@ -56,30 +65,34 @@ long long NowNs() {
         .count();
 }
 
-// The loop's wait alone, each period measured from the previous frame's start.
+// The loop's wait alone, each period measured from the previous frame's start, with the
+// narrow timer slack the frame loop asks for.
 void BM_WaitForPeriod(benchmark::State& state) {
-    const bool fine_slack = state.range(0) != 0;
-    const long old_slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    if (fine_slack) prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
     std::vector<long long> stamps;
+    double cpu_percent = 0;
+    SysTimerBeginPeriod(1);
     for (auto _ : state) {
         stamps.clear();
         uint32_t last = SysMilliseconds();
+        const double cpu0 = ThreadCpuNs();
+        const long long wall0 = NowNs();
         for (int i = 0; i <= kFrames; ++i) {
             const FrameWait w = WaitForPeriod(last, kPeriodMs);
             stamps.push_back(NowNs());
             last = w.now;
         }
+        cpu_percent = 100.0 * (ThreadCpuNs() - cpu0) / static_cast<double>(NowNs() - wall0);
     }
-    prctl(PR_SET_TIMERSLACK, old_slack > 0 ? old_slack : 0, 0, 0, 0);
-    Report(state, stamps);
+    SysTimerEndPeriod(1);
+    Report(state, stamps, cpu_percent);
 }
 
 // The real program: quola in a temporary game folder with the stamping module.
 void BM_RealLoop(benchmark::State& state) {
-    const bool fine_slack = state.range(0) != 0;
     namespace fs = std::filesystem;
     std::vector<long long> stamps;
+    double cpu_percent = 0;
+    double quit_to_exit_ms = 0;
     for (auto _ : state) {
         std::string templ = (fs::temp_directory_path() / "quola-bench-XXXXXX").string();
         if (!mkdtemp(templ.data())) {
@@ -92,8 +105,6 @@ void BM_RealLoop(benchmark::State& state) {
         std::ofstream(dir / "module.ini") << "frames " << kFrames + 1 << "\nframe_period_ms " << kPeriodMs << "\n";
         const pid_t pid = fork();
         if (pid == 0) {
-            // The slack is inherited by the program across exec.
-            if (fine_slack) prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
             if (chdir(dir.c_str()) != 0) _exit(127);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -103,17 +114,29 @@ void BM_RealLoop(benchmark::State& state) {
         }
         int status = 0;
         waitpid(pid, &status, 0);
+        const long long ended = NowNs();
         stamps.clear();
         std::ifstream in(dir / "frame_times.txt");
         for (long long t = 0; in >> t;) stamps.push_back(t);
+        // The module also wrote the main thread's CPU time at the first and last frame.
+        std::ifstream cpu(dir / "frame_cpu.txt");
+        long long cpu_first = 0, cpu_last = 0;
+        if (cpu >> cpu_first >> cpu_last && stamps.size() > 1)
+            cpu_percent = 100.0 * static_cast<double>(cpu_last - cpu_first) /
+                          static_cast<double>(stamps.back() - stamps.front());
+        std::ifstream quit(dir / "quit_time.txt");
+        long long quit_called = 0;
+        if (quit >> quit_called) quit_to_exit_ms = static_cast<double>(ended - quit_called) / 1e6;
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    Report(state, stamps);
+    Report(state, stamps, cpu_percent);
+    // From the module's Quit call to the parent seeing the process end (sound device open).
+    state.counters["quit_to_exit_ms"] = quit_to_exit_ms;
 }
 
-BENCHMARK(BM_WaitForPeriod)->ArgName("slack_1ns")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealLoop)->ArgName("slack_1ns")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaitForPeriod)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

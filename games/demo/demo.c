@@ -9,7 +9,7 @@
    G switch between software drawing and OpenGL (rotated and scaled sprites, a band,
    a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL.
    The console (`) takes the commands help, music, swap, host, join, gl, beep, feedback,
-   quit. */
+   save, load (your square's place in the per-user folder of UserFiles) and quit. */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -376,11 +376,46 @@ static void Frame(float seconds) {
     if (demo.run_for > 0.0f && demo.seconds >= demo.run_for) Core()->Quit();
 }
 
+/* ---- saving: the square's place in the game's per-user folder ---- */
+
+static UserFilesInterface* UserFiles(void) {
+    return (UserFilesInterface*)Core()->GetInterface("UserFiles", "GetInterface");
+}
+
+static void SaveSquare(void) {
+    UserFilesInterface* files = UserFiles();
+    uint8_t data[8];
+    int i;
+    for (i = 0; i < 4; ++i) {
+        data[i] = (uint8_t)((uint32_t)demo.x >> (8 * i));
+        data[4 + i] = (uint8_t)((uint32_t)demo.y >> (8 * i));
+    }
+    /* Replaced atomically: a crash while saving keeps the previous save whole. */
+    if (files && files->WriteUserFile("square.sav", data, sizeof data))
+        Core()->Log("demo: saved the square at %d, %d in %ssquare.sav\n", demo.x, demo.y, files->GetUserDirectory());
+}
+
+static void LoadSquare(void) {
+    UserFilesInterface* files = UserFiles();
+    uint8_t data[8];
+    int i;
+    if (!files || files->ReadUserFile("square.sav", data, sizeof data) != (int32_t)sizeof data) {
+        Core()->Log("demo: no saved square (type save first)\n");
+        return;
+    }
+    demo.x = demo.y = 0;
+    for (i = 0; i < 4; ++i) {
+        demo.x = (int32_t)((uint32_t)demo.x | (uint32_t)data[i] << (8 * i));
+        demo.y = (int32_t)((uint32_t)demo.y | (uint32_t)data[4 + i] << (8 * i));
+    }
+    Core()->Log("demo: the square is back at %d, %d\n", demo.x, demo.y);
+}
+
 /* Console commands: the line typed in the developer console (` opens it). */
 static void ConsoleCommand(const char* line) {
     while (*line == '`' || *line == ' ') ++line; /* the toggle character may lead the line */
     if (!strcmp(line, "help")) {
-        Core()->Log("demo commands: help, music, swap, host, join, gl, beep, feedback, quit\n");
+        Core()->Log("demo commands: help, music, swap, host, join, gl, beep, feedback, save, load, quit\n");
     } else if (!strcmp(line, "feedback")) {
         /* The feedback form: modal until closed; the report goes to quola.ini's feedback_server. */
         Core()->GetInterface("Feedback", "");
@@ -396,6 +431,10 @@ static void ConsoleCommand(const char* line) {
         Join();
     } else if (!strcmp(line, "gl")) {
         SwitchBackend();
+    } else if (!strcmp(line, "save")) {
+        SaveSquare();
+    } else if (!strcmp(line, "load")) {
+        LoadSquare();
     } else if (!strcmp(line, "quit")) {
         Core()->Quit();
     } else {
@@ -403,10 +442,12 @@ static void ConsoleCommand(const char* line) {
     }
 }
 
+/* 0 for every event but a connection request, where non-zero accepts the player. */
 static int32_t Event(ProgEvent e) {
+    if (e.type == QUO_EV_CONNECT_REQUEST) return 1; /* accept every player who asks to join */
     if (e.type == QUO_EV_KEY_DOWN && e.param == VK_ESCAPE) Core()->Quit();
     if (e.type == QUO_EV_CONSOLE_COMMAND && e.param) ConsoleCommand((const char*)e.param);
-    return 1; /* accept every player who asks to join */
+    return 0;
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {

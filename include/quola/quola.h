@@ -9,4 +9,5 @@
 #include "net.h"
 #include "solvane.h"
 #include "picture_codec.h"
+#include "userfiles.h"
 #endif

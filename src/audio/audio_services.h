@@ -11,7 +11,9 @@ SoundEntry* GetChanSound(uint32_t id);
 uint8_t ValidateRegistry(void);
 }
 
-// Installs the play-list file loader hook (start-up step 10).
+// The channels the mixer uses since MIXR_InitAudio (the count asked, clamped to 8..64).
+int32_t MixerChannelCount();
+// Installs the play-list file loader hook (at start-up, before the module loads).
 void InstallPlaylistLoader();
 // Releases the name of every registry entry (ShutdownCore).
 void FlushSoundRegistry();

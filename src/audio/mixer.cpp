@@ -20,7 +20,7 @@ void DefaultMixerLog(const char* text) {
 
 void MixerLog(int level, const char* format, ...) {
     if (level > kLogVerbosity) return;
-    MixrLogFn fn = state.log_fn;
+    MixrLogFn fn = state.log_fn.load();
     if (fn == nullptr) return;
     // Longer messages are cut at the buffer's end.
     char text[kLogBufferBytes];
@@ -78,8 +78,8 @@ void SetMasterVolume(float volume) {
     if (!state.initialised) return;
     if (!(volume > 0.0f)) volume = 0.0f;
     if (volume > 1.0f) volume = 1.0f;
-    state.master_volume = volume;
     Lock hold(state.lock);
+    state.master_volume = volume;
     for (int i = 0; i < state.channel_count; ++i) {
         MixrChannel* c = &state.channels[i];
         if (c->id != 0 && c->buffer != nullptr) ApplyVolume(c);
@@ -408,3 +408,5 @@ extern "C" MixrInterface* GetMixrInterface(void) {
                           SetActive};
     return &table;
 }
+
+int32_t MixerChannelCount() { return mixr::state.channel_count; }

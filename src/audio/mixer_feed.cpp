@@ -3,6 +3,7 @@
 // refills), switching output off and on with the application, and shutdown.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/mixer_internal.h"
@@ -39,7 +40,12 @@ void FeedingThread() {
     for (;;) {
         Update();
         if (state.thread_quit) break;
-        SysSleep(kFeedPeriodMs);
+        {
+            // The feed period, cut short when shutdown sets the quit flag.
+            std::unique_lock<std::mutex> hold(state.thread_wake_lock);
+            state.thread_wake.wait_for(hold, std::chrono::milliseconds(kFeedPeriodMs),
+                                       [] { return state.thread_quit.load(); });
+        }
         if (state.thread_quit) break;
     }
     state.thread_running = false;
@@ -47,7 +53,11 @@ void FeedingThread() {
 }
 
 void StopThread() {
-    state.thread_quit = true;
+    {
+        std::lock_guard<std::mutex> hold(state.thread_wake_lock);
+        state.thread_quit = true;
+    }
+    state.thread_wake.notify_all();
     if (state.thread.joinable()) state.thread.join();
 }
 
@@ -141,7 +151,13 @@ uint8_t InitAudio(int32_t frequency, int32_t count, int32_t no_thread) {
             c.buffer_bytes = state.buffer_bytes;
         }
     }
-    if (!no_thread) state.thread = std::thread(FeedingThread);
+    if (!no_thread) {
+        state.thread = std::thread(FeedingThread);
+        // The process may end without MIXR_ShutdownAudio (the window's close returns
+        // from the entry point): the thread stops before the static objects it uses go.
+        static const bool stop_at_exit = std::atexit(StopThread) == 0;
+        (void)stop_at_exit;
+    }
 
     state.silence = CreateChannelBuffer(1);
     if (state.silence != nullptr) {

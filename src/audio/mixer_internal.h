@@ -2,9 +2,11 @@
 // table and allocation (mixer.cpp), the device feed (mixer_feed.cpp), sample loading
 // (sample_loader.cpp, ogg_stream.cpp) and play lists (playlist.cpp).
 #pragma once
+#include <string>
 #include <vorbis/vorbisfile.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -78,14 +80,16 @@ struct MemorySource {
 // The log function the mixer starts with: writes the text to standard output.
 void DefaultMixerLog(const char* text);
 
+// Shared by the calling thread and the feeding thread: the flags and the log function are
+// atomics; every other field the feeding thread touches is read or written under lock.
 struct MixerState {
-    bool initialised = false;
-    bool active = false;
+    std::atomic<bool> initialised{false};
+    std::atomic<bool> active{false};
     int32_t frequency = 0;
     int32_t channel_count = 0;
     int32_t no_thread = 0;
     int32_t buffer_bytes = 0;
-    float master_volume = 0.0f;   // 0 before the first initialisation
+    float master_volume = 0.0f;   // 0 before the first initialisation; written under lock
     int32_t playing_count = 0;
     uint32_t id_counter = 1;      // the first id handed out is 2
     int32_t pending_start_segment = 0;
@@ -97,8 +101,10 @@ struct MixerState {
     std::atomic<bool> update_busy{false};
     std::atomic<bool> thread_quit{false};
     std::atomic<bool> thread_running{false};
+    std::mutex thread_wake_lock;             // with thread_wake: the feeding thread's sleep
+    std::condition_variable thread_wake;
     std::thread thread;
-    MixrLogFn log_fn = DefaultMixerLog;  // null: nothing is logged
+    std::atomic<MixrLogFn> log_fn{DefaultMixerLog};  // null: nothing is logged
     std::recursive_mutex lock;
     MixrSample samples[kSampleTableSize] = {};
     MixrSample overflow = {};
@@ -147,7 +153,9 @@ ov_callbacks MemoryCallbacks();
 ov_callbacks ChannelCallbacks();
 void FreeSampleTable();
 // The whole file (resource pak member first, else disk), malloc'ed; null when unreadable.
-uint8_t* ReadSoundFile(const char* name, int32_t* size_out);
+// A file on disk that is not a regular file or is too large to read whole is refused
+// without reading; *refusal (when not null) then gets the reason.
+uint8_t* ReadSoundFile(const char* name, int32_t* size_out, std::string* refusal = nullptr);
 
 // Play lists (playlist.cpp).
 int32_t FillPlaylist(int32_t n, MixrChannel* channel, uint8_t* destination);

@@ -94,6 +94,9 @@ int32_t FillPlaylist(int32_t n, MixrChannel* c, uint8_t* destination) {
 
 void AddSegment(MixrSample* list, MixrSample* segment) {
     if (list->segment_count >= MIXR_MAX_SEGMENTS) return;
+    // A segment that did not load (its loader logged why) is left out, so it neither
+    // silences the list nor sets its format: the first segment that loaded does.
+    if (segment == nullptr || segment->type == MIXR_SAMPLE_EMPTY) return;
     if (list->segment_count >= 1 && (segment->bits != list->bits || segment->channels != list->channels)) {
         MixerLog(0, "Sample format of '%s' differs from the first play list sample.\n",
                  segment->name ? segment->name : "");

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "audio/mixer_internal.h"
+#include "files/files.h"
 #include "files/pak.h"
+#include "sys/fs.h"
 
 namespace mixr {
 
@@ -14,7 +16,6 @@ namespace {
 
 constexpr uint16_t kWaveFormatPcm = 1;
 constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
-constexpr int64_t kMaxSoundFileBytes = 0x7FFFFFFF;
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Read32(const uint8_t* p) {
@@ -81,7 +82,7 @@ void ResetRecord(MixrSample* s) {
 
 }  // namespace
 
-uint8_t* ReadSoundFile(const char* name, int32_t* size_out) {
+uint8_t* ReadSoundFile(const char* name, int32_t* size_out, std::string* refusal) {
     FILE* f = nullptr;
     int64_t size = -1;
     if (main_pak.file != nullptr) {
@@ -90,12 +91,15 @@ uint8_t* ReadSoundFile(const char* name, int32_t* size_out) {
         if (f != nullptr) size = entry.size;
     }
     if (f == nullptr) {
-        f = std::fopen(name, "rb");
-        if (f == nullptr) return nullptr;
-        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-        if (std::fseek(f, 0, SEEK_SET) != 0) size = -1;
+        std::string reason;
+        // Never blocks on a FIFO or device, never reads more than a loader can hold.
+        f = SysOpenInputFile(name, "rb", kMaxResourceFileBytes, &size, &reason);
+        if (f == nullptr) {
+            if (refusal != nullptr && !SysPathIsMissing(name)) *refusal = reason;
+            return nullptr;
+        }
     }
-    if (size < 0 || size > kMaxSoundFileBytes) {
+    if (size < 0 || size > kMaxResourceFileBytes) {
         std::fclose(f);
         return nullptr;
     }
@@ -246,10 +250,12 @@ MixrSample* LoadSample(const char* name, uint32_t flags) {
         return s;
     }
     int32_t size = 0;
-    uint8_t* bytes = ReadSoundFile(name, &size);
+    std::string refusal;
+    uint8_t* bytes = ReadSoundFile(name, &size, &refusal);
     if (bytes == nullptr) {
         MixerLog(0, " File not found:");
         MixerLog(0, " FAILED\n");
+        if (!refusal.empty()) MixerLog(0, "> '%s' refused: %s\n", name, refusal.c_str());
         return s;
     }
     bool ok = EndsWithOgg(name) ? ReadOggVorbis(s, bytes, size) : ReadWav(s, bytes, size);

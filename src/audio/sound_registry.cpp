@@ -52,12 +52,19 @@ bool LoadPlaylist(SoundEntry* entry) {
     char* path = Prefixed(entry->name);
     if (path == nullptr) return false;
     int32_t size = 0;
-    uint8_t* bytes = mixr::ReadSoundFile(path, &size);
+    std::string refusal;
+    uint8_t* bytes = mixr::ReadSoundFile(path, &size, &refusal);
+    if (bytes == nullptr && !refusal.empty()) Log("WARNING: play list '%s' refused: %s\n", path, refusal.c_str());
     std::free(path);
     if (bytes == nullptr) return false;
     PlaylistLoad load{list};
     mixr::ParsePlaylist(bytes, static_cast<size_t>(size), AddPlaylistName, &load);
     std::free(bytes);
+    if (list->segment_count == 0) {
+        // Nothing to play: the list fails as a whole, like a file that cannot be opened.
+        Log("ERROR: play list '%s' has no segment that could be loaded.\n", entry->name);
+        return false;
+    }
     return true;
 }
 

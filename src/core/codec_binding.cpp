@@ -2,6 +2,8 @@
 // then the installed layout ../lib/quola relative to it.
 #include "core/codec_binding.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
@@ -22,18 +24,23 @@ bool LoadCodecModule() {
         exe_dir + kCodecFile,
         exe_dir + "../lib/quola/" + kCodecFile,
     };
+    char reasons[1024] = "";  // why each place failed, for the log and the terminal
     for (const std::string& path : candidates) {
         codec_library = SysLoadLibrary(path.c_str());
         if (codec_library) break;
+        const size_t used = std::strlen(reasons);
+        std::snprintf(reasons + used, sizeof reasons - used, "%s%s", used ? "; " : "", SysLibraryError());
     }
     if (codec_library) {
         auto get = reinterpret_cast<U_GetInterfaceFn>(SysGetSymbol(codec_library, PICTURE_CODEC_ENTRY));
         picture_codec = get ? get() : nullptr;
+        if (!picture_codec)
+            std::snprintf(reasons, sizeof reasons, "%s", get ? "U_GetInterface returned null" : SysLibraryError());
     }
     if (!picture_codec) {
         if (codec_library) SysFreeLibrary(codec_library);
         codec_library = nullptr;
-        Log("<= Missing file: 'picture_codec.dll'.\n");
+        LogFatal("<= Missing file: 'picture_codec.dll'.\n", reasons);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 // Binding of the image codec module picture_codec.dll.
 #pragma once
+#include <string>
+
 #include "quola/picture_codec.h"
 
 // The codec's table, null until LoadCodecModule succeeded.
@@ -10,3 +12,11 @@ bool LoadCodecModule();
 void UnloadCodecModule();
 // Hands the pixels back to the codec, identified by the pixel pointer alone.
 void ReleaseCodecPixels(void* pixels);
+
+// Largest image file the host hands to the codec's decode-from-file.
+inline constexpr long long kMaxImageFileBytes = 256LL << 20;
+// The codec's decode-from-file for a file on disk, after the host has checked that the
+// path is a regular file of at most kMaxImageFileBytes (never blocking on a FIFO or
+// device). False without a codec, on a failed decode, or when refused: *refusal (may be
+// null) then gets the reason, for the caller to log once its own line is complete.
+bool DecodeImageFile(PictureCodecImage& image, const char* path, std::string* refusal);

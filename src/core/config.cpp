@@ -1,9 +1,12 @@
 // quola.ini, the log file number and the shared line reader.
 #include "core/config.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
+#include "sys/fs.h"
 
 Config config;
 
@@ -26,6 +29,7 @@ const ConfigKey kKeys[] = {
 };
 
 constexpr const char* kFeedbackKey = "feedback_server";
+constexpr int64_t kMaxConfigFileBytes = 1 << 20;
 
 // Searched after the five integer keys, so their lines read as before.
 void ParseFeedbackServer(Config& cfg, const char* line) {
@@ -37,6 +41,20 @@ void ParseFeedbackServer(Config& cfg, const char* line) {
         return;
     }
     std::snprintf(cfg.feedback_server, sizeof cfg.feedback_server, "%s", value);
+}
+
+constexpr const char* kScreenshotKey = "screenshot_key";
+
+void ParseScreenshotKey(Config& cfg, const char* line) {
+    char value[16] = "";
+    if (std::sscanf(line, "screenshot_key %15s", value) != 1) return;
+    const int32_t key = ParseKeySetting(value);
+    if (key < 0) {
+        Log("WARNING: quola.ini: screenshot_key '%s' is not a key (F1..F24, PrintScreen, none or a code 0..255); "
+            "keeping %d\n", value, cfg.screenshot_key);
+        return;
+    }
+    cfg.screenshot_key = key;
 }
 
 // Digits only, at most max_digits of them, value at most max_value; advances p.
@@ -64,6 +82,24 @@ bool IsIpv4WithPort(const char* text) {
     return ReadNumber(p, 5, 65535, port) && port >= 1 && *p == 0;
 }
 
+int32_t ParseKeySetting(const char* text) {
+    if (!text || !*text) return -1;
+    if (std::strcmp(text, "none") == 0) return 0;
+    if (std::strcmp(text, "PrintScreen") == 0) return 0x2C;
+    char* end = nullptr;
+    if ((text[0] == 'F' || text[0] == 'f') && text[1] >= '1' && text[1] <= '9') {
+        const long n = std::strtol(text + 1, &end, 10);
+        if (*end == 0 && n >= 1 && n <= 24) return static_cast<int32_t>(0x70 + n - 1);
+        return -1;
+    }
+    if (text[0] < '0' || text[0] > '9') return -1;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const long code = std::strtol(hex ? text + 2 : text, &end, hex ? 16 : 10);
+    if (hex && end == text + 2) return -1;
+    if (*end != 0 || code < 0 || code > 255) return -1;
+    return static_cast<int32_t>(code);
+}
+
 void ParseConfigLine(Config& cfg, const char* line) {
     for (const ConfigKey& k : kKeys) {
         if (!std::strstr(line, k.key)) continue;
@@ -78,12 +114,19 @@ void ParseConfigLine(Config& cfg, const char* line) {
         return;  // one key per line
     }
     if (std::strstr(line, kFeedbackKey)) ParseFeedbackServer(cfg, line);
+    else if (std::strstr(line, kScreenshotKey)) ParseScreenshotKey(cfg, line);
 }
 
 void ReadConfigFrom(const char* path) {
     config = Config{};
-    FILE* f = std::fopen(path, "rt");
-    if (!f) return;
+    // A FIFO, device or directory in its place is refused without blocking, and so is a
+    // file far larger than any configuration: the defaults stay.
+    std::string reason;
+    FILE* f = SysOpenInputFile(path, "rt", kMaxConfigFileBytes, nullptr, &reason);
+    if (!f) {
+        if (!SysPathIsMissing(path)) Log("WARNING: %s refused: %s; using the defaults\n", path, reason.c_str());
+        return;
+    }
     char line[512];
     while (ReadLine(line, f)) ParseConfigLine(config, line);
     std::fclose(f);
@@ -103,9 +146,9 @@ int32_t ChooseLogNumber() {
     char name[32];
     for (int32_t n = 1; n < 16000; ++n) {
         std::snprintf(name, sizeof name, "logs/quo_%.4d.log", n);
-        FILE* f = std::fopen(name, "rb");
-        if (!f) return n;
-        std::fclose(f);
+        // A number is free when nothing stands at its name. Not opened: a FIFO there
+        // would block the start-up, and an unreadable file is still not ours to append to.
+        if (SysPathIsMissing(name)) return n;
     }
     return 16000;
 }

@@ -10,6 +10,8 @@ struct Config {
     int32_t log_to_file = 0;
     int32_t developer_mode = 0;
     int32_t allow_3d_acceleration = 1;
+    // The virtual-key code that writes a screenshot (F12); 0: none.
+    int32_t screenshot_key = 0x7B;
     // Where the feedback form sends its report: a dotted IPv4 address, a colon, a port.
     char feedback_server[32] = "127.0.0.1:53000";
 };
@@ -22,6 +24,9 @@ void ReadConfigFrom(const char* path);   // the same for any file (tests, tools)
 void ParseConfigLine(Config& cfg, const char* line);
 // True for "a.b.c.d:port": four decimal parts 0..255, a port 1..65535, nothing else.
 bool IsIpv4WithPort(const char* text);
+// A key for screenshot_key: F1..F24, PrintScreen, none, or a virtual-key code 0..255 in
+// decimal or 0x hex; -1 when the text names none.
+int32_t ParseKeySetting(const char* text);
 // One text line of at most 510 characters, cut at its first CR, else its first LF.
 bool ReadLine(char* buffer /* >= 512 bytes */, FILE* stream);
 // First N from 1 below 16000 whose "logs/quo_%.4d.log" cannot be opened; else 16000.

@@ -54,21 +54,12 @@ bool SameAddress(const NetAddress& a, const NetAddress& b) {
     return a.port == b.port && std::memcmp(a.addr, b.addr, sizeof a.addr) == 0;
 }
 
-// One datagram from the server's own address, or none within the wait. Datagrams from
-// anyone else are dropped: only the server may answer for it.
+// One datagram from the server's own address, or none within the wait.
 std::string AwaitReply(NetHost* endpoint) {
+    std::string reply;
     for (int i = 0; i < kFeedbackReplyPolls; ++i) {
         SysSleep(kFeedbackPollMs);
-        for (;;) {
-            NetAddress sender{};
-            const int n = NetReceiveDatagram(endpoint, &sender);
-            if (n < 0) break;
-            if (!SameAddress(sender, endpoint->address)) continue;
-            const char* data = reinterpret_cast<const char*>(net.receive_buffer);
-            std::string reply(data, strnlen(data, static_cast<size_t>(n)));
-            Log("Recv: '%s'\n", reply.c_str());
-            return reply;
-        }
+        if (TakeFeedbackReply(endpoint, &reply)) return reply;
     }
     return "fail";
 }
@@ -94,6 +85,22 @@ std::string SendReport(Dialog* dialog) {
 }
 
 }  // namespace
+
+bool TakeFeedbackReply(NetHost* endpoint, std::string* reply) {
+    for (;;) {
+        NetAddress sender{};
+        const int n = NetReceiveDatagram(endpoint, &sender);
+        if (n < 0) return false;
+        // Datagrams from anyone else are dropped: only the server may answer for it.
+        if (!SameAddress(sender, endpoint->address)) continue;
+        const char* data = reinterpret_cast<const char*>(net.receive_buffer);
+        reply->assign(data, strnlen(data, static_cast<size_t>(n)));
+        Log("Recv: '%s'\n", reply->c_str());
+        return true;
+    }
+}
+
+bool FeedbackReplyAccepted(const std::string& reply) { return !reply.empty() && reply[0] == 'A'; }
 
 void BuildFeedbackMessage(const char* comment, const char* name, const char* source, char* out, size_t capacity) {
     char c[kCommentChars + 1], n[kNameChars + 1];
@@ -136,7 +143,7 @@ intptr_t FeedbackDialogProc(Dialog* dialog, uint32_t message, uintptr_t wparam, 
         if (feedback.send_countdown > kSendAfterMessages) {
             feedback.send_countdown = 0;
             const std::string reply = SendReport(dialog);
-            if (!reply.empty() && reply[0] == 'A') {
+            if (FeedbackReplyAccepted(reply)) {
                 SysMessageBoxWithIcon("Feedback", "Feedback sent successfully. Thank you for your feedback!",
                                       MessageBoxIcon::kInformation);
                 EndForm(dialog, static_cast<intptr_t>(wparam & 0xFFFFu));

@@ -3,8 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Dialog;
+struct NetHost;
 
 struct FeedbackState {
     // 0: no send pending; after Send it counts the dialog's messages.
@@ -24,3 +26,9 @@ void ShowFeedbackForm();
 intptr_t FeedbackDialogProc(Dialog* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // The report's text: backslashes in comment and name become "|"; the game's name stays.
 void BuildFeedbackMessage(const char* comment, const char* name, const char* source, char* out, size_t capacity);
+// Takes the first waiting datagram from the server's own address on the raw endpoint
+// (its text up to the first zero byte) and logs it; datagrams from other senders are
+// dropped. False when none from the server is waiting.
+bool TakeFeedbackReply(NetHost* endpoint, std::string* reply);
+// The server's reply says the report arrived (it begins with 'A').
+bool FeedbackReplyAccepted(const std::string& reply);

@@ -1,5 +1,6 @@
-// The frame loop's wait: 1 ms sleeps while more than 2 ms of the period remain,
-// then a busy wait, the period measured from the previous frame's start.
+// The frame loop's wait: the period measured from the previous frame's start on the
+// millisecond clock; the thread sleeps until a short margin before the period ends and
+// spins only that margin, which is sized from the wake-up latency it measures.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +9,21 @@ struct FrameWait {
     uint32_t elapsed;  // now - last, in milliseconds
 };
 
+// How late recent deadline sleeps woke, and the spin margin taken from that.
+struct WakeLatency {
+    static constexpr int kSamples = 32;
+    uint32_t late_ns[kSamples] = {};
+    int count = 0;  // samples recorded so far, at most kSamples
+    int next = 0;   // where the next sample goes
+};
+void RecordWakeLatency(WakeLatency& wake, uint64_t late_ns);
+// 1.25 x the latency seven eighths of the recent wake-ups stayed within, + 20 us, kept
+// within 30 us .. 2 ms; 200 us before any sample.
+uint64_t SpinMarginNs(const WakeLatency& wake);
+
+// Waits until the clock reads last + period_ms or later (at once when it already does).
+FrameWait WaitForPeriod(uint32_t last, int32_t period_ms, WakeLatency& wake);
+// The same with the frame loop's own latency record.
 FrameWait WaitForPeriod(uint32_t last, int32_t period_ms);
 
 // Test seam: called on every round of the busy wait (a fake clock advances there).

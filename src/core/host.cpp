@@ -1,6 +1,8 @@
 // The host's process-wide state, the services table and event delivery.
 #include "core/host.h"
 
+#include "sys/crash_signal.h"
+
 HostState host;
 CoreInterface core_interface;
 MixrInterface* mixer = nullptr;
@@ -13,5 +15,17 @@ bool HasEventCallback() { return host.prog && host.prog->Event; }
 
 int32_t SendProgEvent(const ProgEvent& event, int32_t def) {
     if (!HasEventCallback()) return def;
+    RunningCallback running("Event");
     return host.prog->Event(event);
+}
+
+RunningCallback::RunningCallback(const char* name) : previous_(SysCrashScene().running) {
+    SysCrashScene().running = name;
+}
+
+RunningCallback::~RunningCallback() { SysCrashScene().running = previous_; }
+
+void BeginFrameNumber() {
+    ++host.frame_number;
+    SysCrashScene().frame = host.frame_number;
 }

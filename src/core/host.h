@@ -1,6 +1,7 @@
 // Process-wide host state of the start-up and frame loop; main thread only.
 #pragma once
 #include <cstdint>
+#include "core/frame_timing.h"
 #include "quola/core.h"
 #include "quola/mixr.h"
 #include "quola/prog.h"
@@ -16,6 +17,7 @@ struct HostState {
     uint8_t audio_present = 0;
     uint8_t raw_mouse_available = 0;
     float frame_time = 0.0f;         // seconds of the current iteration
+    int64_t frame_number = 0;        // Frame calls so far: the frame under way, counted from 1
 };
 extern HostState host;
 
@@ -28,6 +30,21 @@ extern MixrInterface* mixer;
 // The quit request (services slot 67): the frame loop ends after this iteration.
 extern "C" void Quit(void);
 
+// Names the module callback that runs while the object lives ("Init", "Frame", "Event",
+// "Shutdown"; a static text) for the crash report; the previous name comes back after.
+class RunningCallback {
+public:
+    explicit RunningCallback(const char* name);
+    ~RunningCallback();
+    RunningCallback(const RunningCallback&) = delete;
+    RunningCallback& operator=(const RunningCallback&) = delete;
+
+private:
+    const char* previous_;
+};
+// Counts the next Frame call (host.frame_number) and tells the crash report.
+void BeginFrameNumber();
+
 // Delivers an event to the module's Event callback; returns def when there is none.
 int32_t SendProgEvent(const ProgEvent& event, int32_t def = 0);
 // True when the module has an Event callback.
@@ -37,7 +54,7 @@ bool HasEventCallback();
 // scripted input, a chosen end). All null or zero in the plain quola, which then runs
 // exactly as it would without them. Defined in startup.cpp.
 struct HostHooks {
-    // After the module's record is taken, before the host reads its request (start-up step 11).
+    // After the module's record is taken, before the host reads its request.
     void (*module_loaded)(ProgInterface* prog) = nullptr;
     // After each RunFrame of the frame loop: the frame is drawn and presented.
     void (*frame_done)() = nullptr;
@@ -47,6 +64,12 @@ struct HostHooks {
     // Non-zero: every frame is handed this many milliseconds as its elapsed time instead
     // of the measured time (the loop still waits the module's period).
     uint32_t fixed_frame_ms = 0;
+    // Non-null: replaces the loop's wait for the end of the period (a driver that runs
+    // frames without real time); gets the clock value of the previous frame's start and
+    // the period, returns the clock value this frame starts at and the elapsed time.
+    FrameWait (*frame_wait)(uint32_t last, int32_t period_ms) = nullptr;
+    // True: the mixer starts without its feeding thread; the driver calls MIXR_Update.
+    bool mixer_without_thread = false;
     // Filled by a drawing back-end whose frame is not the software frame buffer (OpenGL):
     // copies the frame last presented as 0xAARRGGBB words, top row first, into
     // width * height words; false when it cannot. Null: read gfx.frame_buffer.

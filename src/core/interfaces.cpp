@@ -1,6 +1,6 @@
 // GetInterface: the host's sub-libraries ("MIXR", "PictureCodec", "Solvane") and its
 // actions ("Feedback", "ArchiveBuild", "ShellExecute") by exact, case-sensitive name,
-// compared in that table's order.
+// compared in that table's order; then the game makers' kit ("UserFiles").
 #include <cstring>
 
 #include "audio/audio_services.h"
@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/host.h"
 #include "core/services.h"
+#include "core/user_files.h"
 #include "files/pak.h"
 #include "model3d/solvane_services.h"
 #include "sys/shell.h"
@@ -35,5 +36,6 @@ extern "C" void* GetInterface(const char* category, const char* query) {
         SysShellOpen(query);
         return nullptr;
     }
+    if (Is(category, "UserFiles")) return Is(query, "GetInterface") ? GetUserFilesInterface() : nullptr;
     return nullptr;
 }

@@ -1,6 +1,9 @@
 // The engine log: formats into one 4096-byte buffer, writes into the console ring
 // and appends each completed line to the numbered log file. One lock serialises
-// the main thread and the mixer's feeding thread.
+// the main thread and the mixer's feeding thread. Lines are assembled per thread: the
+// thread that owns the ring writes into its current line as it goes, any other thread
+// (the mixer's feeding thread) gathers its pieces and enters each line whole, before
+// the owner's unfinished line, so a line logged in pieces is never split.
 #include "core/log.h"
 
 #include <cstdarg>
@@ -8,8 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "core/config.h"
+#include "sys/crash_signal.h"
+#include "sys/terminal.h"
 
 namespace {
 
@@ -20,8 +26,16 @@ struct LogState {
     int write_pos = 0;             // offset within the current line
     char message[kLogBufferBytes];
     char file_name[32] = "";
+    std::thread::id ring_owner;    // the thread that allocated the ring (the main thread)
 };
 LogState state;
+
+// The unfinished line of a thread that does not own the ring.
+struct PendingLine {
+    char text[kConsoleLineBytes] = "";
+    int length = 0;
+};
+thread_local PendingLine pending_line;
 
 char* CurrentLine() { return state.ring + state.console_line * kConsoleLineBytes; }
 
@@ -35,8 +49,42 @@ void AppendToLogFile(const char* line) {
     std::fclose(f);
 }
 
+// Enters one completed line before the ring owner's unfinished current line.
+void EnterWholeLine(const char* text) {
+    char* line = CurrentLine();
+    char unfinished[kConsoleLineBytes];
+    std::memcpy(unfinished, line, static_cast<size_t>(state.write_pos));
+    const int unfinished_length = state.write_pos;
+    const size_t length = strnlen(text, kConsoleLineBytes - 1);
+    std::memcpy(line, text, length);
+    line[length] = 0;
+    AppendToLogFile(line);
+    state.console_line = (state.console_line + 1) % kConsoleLines;
+    line = CurrentLine();
+    std::memcpy(line, unfinished, static_cast<size_t>(unfinished_length));
+    line[unfinished_length] = 0;
+    state.write_pos = unfinished_length;
+}
+
+void WriteFromOtherThread(const char* text) {
+    PendingLine& p = pending_line;
+    for (const char* c = text; *c; ++c) {
+        if (*c != '\n') {
+            if (p.length < kConsoleLineBytes - 1) p.text[p.length++] = *c;
+            continue;
+        }
+        p.text[p.length] = 0;
+        EnterWholeLine(p.text);
+        p.length = 0;
+    }
+}
+
 void WriteLocked(const char* text) {
     if (!state.ring) return;
+    if (std::this_thread::get_id() != state.ring_owner) {
+        WriteFromOtherThread(text);
+        return;
+    }
     char* line = CurrentLine();
     line[state.write_pos] = 0;
     for (const char* p = text; *p; ++p) {
@@ -86,6 +134,7 @@ bool AllocateConsoleRing() {
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     std::free(state.ring);
     state.ring = static_cast<char*>(std::calloc(kConsoleLines + 1, kConsoleLineBytes));
+    state.ring_owner = std::this_thread::get_id();
     state.console_line = 0;
     state.write_pos = 0;
     return state.ring != nullptr;
@@ -113,3 +162,28 @@ void SetLogFileName(int number) {
 }
 
 const char* LogFileName() { return state.file_name; }
+
+void LogFatal(const char* line, const char* reason) {
+    if (!line) return;
+    Log("%s", line);
+    SysTerminalWrite(line);
+    if (!reason || !*reason) return;
+    char detail[kLogBufferBytes];
+    std::snprintf(detail, sizeof detail, "> reason: %s\n", reason);
+    Log("%s", detail);
+    SysTerminalWrite(detail);
+}
+
+void WriteCrashLineToLog(const char* line, size_t length) {
+    // Called from the fatal-signal handler: no lock (the crashing thread may hold it),
+    // no allocation; the unfinished current line goes first, so what was logged is kept.
+    if (!config.log_to_file || state.file_name[0] == 0) return;
+    if (state.ring && state.write_pos > 0) {
+        char unfinished[kConsoleLineBytes + 1];
+        const int n = state.write_pos < kConsoleLineBytes ? state.write_pos : kConsoleLineBytes - 1;
+        std::memcpy(unfinished, CurrentLine(), static_cast<size_t>(n));
+        unfinished[n] = '\n';
+        SysCrashAppendToFile(state.file_name, unfinished, static_cast<size_t>(n) + 1);
+    }
+    SysCrashAppendToFile(state.file_name, line, length);
+}

@@ -1,6 +1,7 @@
 // The engine log: one printf-style function writing to the console ring and,
 // when log_to_file is set, to the numbered log file; safe from the mixer thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int kConsoleLines = 512;
@@ -13,7 +14,7 @@ void ConsoleWrite(const char* text);
 // The message function handed to the codec module and the mixer: logs "%s".
 extern "C" void LogSink(const char* text);
 
-// Ring lifecycle (start-up step 6, last step of ShutdownCore).
+// Ring lifecycle (allocated early in start-up, before the services table; freed last by ShutdownCore).
 bool AllocateConsoleRing();
 void FreeConsoleRing();
 // Line i of the ring (0..511), or "" when the ring is not allocated.
@@ -23,3 +24,10 @@ int ConsoleWritePos();      // console_write_pos within the current line
 // The log file name formatted at start-up; empty until set.
 void SetLogFileName(int number);
 const char* LogFileName();
+// A fatal start-up failure: logs the line, then "> reason: ...\n" when a reason is
+// given (the layer below's dlerror, SDL_GetError or strerror), and writes both to the
+// terminal's standard error as well, whatever log_to_file says.
+void LogFatal(const char* line, const char* reason);
+// The fatal-signal handler's log writer: appends the unfinished current line and the
+// crash line to the log file when log_to_file is set. Async-signal-safe.
+void WriteCrashLineToLog(const char* line, size_t length);

@@ -13,12 +13,12 @@ ProgInterface* LoadProgModule(const char* file_name) {
     Log("> Prog lib: '%s'\n", file_name);
     prog_library = SysLoadLibrary(file_name);
     if (!prog_library) {
-        Log("<= [FATAL] ProgImp Library not found or bad.\n");
+        LogFatal("<= [FATAL] ProgImp Library not found or bad.\n", SysLibraryError());
         return nullptr;
     }
     auto get = reinterpret_cast<QP_GetInterfaceFn>(SysGetSymbol(prog_library, QUOLA_PROG_ENTRY));
     if (!get) {
-        Log("<= [FATAL] ProgImp Library, no QP_GetInterface function exported.\n");
+        LogFatal("<= [FATAL] ProgImp Library, no QP_GetInterface function exported.\n", SysLibraryError());
         SysFreeLibrary(prog_library);
         prog_library = nullptr;
         return nullptr;
@@ -26,7 +26,7 @@ ProgInterface* LoadProgModule(const char* file_name) {
     ProgInterface* record = get();
     if (!record) {
         // The library stays loaded.
-        Log("<= [FATAL] ProgImp Library, QP_GetInterface failed.\n");
+        LogFatal("<= [FATAL] ProgImp Library, QP_GetInterface failed.\n", "QP_GetInterface returned null");
         return nullptr;
     }
     Log("<= [OK] ProgImp Library Loaded ok.\n");

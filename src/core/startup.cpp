@@ -22,10 +22,12 @@
 #include "net/net_services.h"
 #include "platform/input.h"
 #include "sys/clock.h"
+#include "sys/crash_signal.h"
 #include "sys/fs.h"
 #include "sys/instance_lock.h"
 #include "sys/message_box.h"
 #include "sys/messages.h"
+#include "sys/terminal.h"
 #include "sys/window.h"
 #include "video/video_services.h"
 
@@ -61,7 +63,7 @@ void WriteDeveloperMode() {
     host.params.developer_mode = flag;
 }
 
-[[noreturn]] void ShutdownFromStep3();
+[[noreturn]] void ShutdownAfterModule();
 
 // The frame loop; returns only through the quit message (value in *exit_code) or
 // when the quit request was seen (returns true).
@@ -69,7 +71,7 @@ bool RunFrameLoop(int* exit_code) {
     uint32_t last = SysMilliseconds();
     SysTimerBeginPeriod(1);
     for (;;) {
-        // 1. Message pump.
+        // Message pump.
         while (SysPeekMessage()) {
             Message msg;
             if (!SysGetMessage(msg)) break;
@@ -84,11 +86,12 @@ bool RunFrameLoop(int* exit_code) {
             SysTranslateMessage(msg);
             SysDispatchMessage(msg);
         }
-        // 2. Wait for the period, measured from the previous frame's start.
-        const FrameWait wait = WaitForPeriod(last, host.prog->params.frame_period_ms);
+        // Wait for the period, measured from the previous frame's start.
+        const int32_t period = host.prog->params.frame_period_ms;
+        const FrameWait wait = host_hooks.frame_wait ? host_hooks.frame_wait(last, period) : WaitForPeriod(last, period);
         const uint32_t now = wait.now;
         const uint32_t elapsed = wait.elapsed;
-        // 3. Activity.
+        // Activity: an inactive window may pause the game.
         bool run_frame = true;
         if (SysMainWindowActive()) {
             host.window_active = 1;
@@ -100,7 +103,7 @@ bool RunFrameLoop(int* exit_code) {
             }
         }
         if (run_frame) {
-            // 4, 5. The frame (an outside driver may fix the elapsed time it is handed).
+            // The frame (an outside driver may fix the elapsed time it is handed).
             const uint32_t frame_ms = host_hooks.fixed_frame_ms != 0 ? host_hooks.fixed_frame_ms : elapsed;
             host.frame_time = static_cast<float>(frame_ms) * 0.001f;
             if (!host.window_shown && host.prog->params.pause_when_inactive) {
@@ -109,18 +112,20 @@ bool RunFrameLoop(int* exit_code) {
                 RunFrame(static_cast<int32_t>(frame_ms));
                 if (host_hooks.frame_done) host_hooks.frame_done();
             }
-            // 6. Console enabling keys, then sound output back on.
+            // Console enabling keys, then sound output back on.
             if (input_state[kVkCapital] && input_state[kVkControl] && input_state[kVkLaunchMail])
                 config.enable_console = 1;
             mixer->MIXR_SetActive(1);
         }
-        // 7.
+        // The next period is measured from this frame's start.
         last = now;
         if (host.quit_requested) return true;
     }
 }
 
-void ShutdownFromStep3() {
+// The engine's part of the orderly shutdown, once the module's Shutdown callback has run
+// (or Init failed): the pak, the open-file count, the module, then ShutdownCore.
+void ShutdownAfterModule() {
     if (main_pak.file) ClosePak(main_pak);
     Log("Number of File handles left unclosed: %d\n", open_file_count);
     UnloadProgModule();
@@ -130,69 +135,75 @@ void ShutdownFromStep3() {
 }  // namespace
 
 int QuolaMain() {
-    // 1-2.
+    // Random seed; no pak open yet.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     ClosePak(main_pak);
-    // 3-4.
+    // The logs directory and the redirected standard streams.
     SysCreateDirectory("logs");
-    std::freopen("logs/stderr.txt", "w", stderr);
-    std::freopen("logs/stdout.txt", "w", stdout);
-    // 5-6.
+    SysRedirectStandardStreams("logs/stdout.txt", "logs/stderr.txt");
+    // The log file number, the console ring and the crash handler.
     SetLogFileName(ChooseLogNumber());
     AllocateConsoleRing();
-    // 7-9.
+    SysInstallCrashHandler(WriteCrashLineToLog);
+    // The services table, the configuration file, the banner.
     BuildCoreInterface();
     ReadConfig();
     Log("INIT QUOLA (BUILD 00%d)\n", kBuildNumber);
     Log("-----------------------\n");
-    // 10.
+    // The replaceable hooks: pixel preparation and the play-list loader.
     CreateHwSurface = SoftwareCreateHwSurface;
     InstallPlaylistLoader();
-    // 11.
+    // The game module and its record.
     ProgInterface* prog = LoadProgModule("prog.dll");
     if (!prog) return 0;
     host.prog = prog;
     if (host_hooks.module_loaded) host_hooks.module_loaded(prog);  // an outside driver may adjust the request
-    // 12-13.
+    // The configuration's veto on 3D, and a name that must be terminated.
     if (config.allow_3d_acceleration == 0) prog->params.use_3d = 0;
     FixModuleName(prog);
-    // 14.
+    // The single-instance lock.
     if (prog->params.single_instance && !SysAcquireInstanceLock(prog->name)) {
         SysMessageBox(prog->name, kAlreadyRunning);
         return -1;
     }
-    // 15-17.
+    // The frame period clamped once, the services table handed over, the parameters copied.
     if (prog->params.frame_period_ms < 1) prog->params.frame_period_ms = 1;
     if (prog->params.frame_period_ms > 500) prog->params.frame_period_ms = 500;
     prog->core = &core_interface;
     host.params = prog->params;
-    // 18-19.
+    // The engine: codec module, video, sound and network.
     Log("=> Config %d%d%d\n", config.enable_console, config.log_to_file, config.allow_3d_acceleration);
     Log("=> Core init\n");
     if (!InitCore()) {
         SysMessageBox("Quola Core", "Unable to initialize system. See generated log for details.");
         return 0;
     }
-    // 20-21.
+    // Raw mouse input.
     ResetRawMousePositions();
     host.raw_mouse_available = StartRawMouse() ? 1 : 0;
-    // 22-23.
+    // The module's banner lines and its developer mode.
     Log("=> Prog init\n");
     Log("> prog '%s'\n", prog->name);
     Log("> prog version %.2f\n", static_cast<double>(prog->version));
     WriteDeveloperMode();
-    // 24.
-    if (!prog->Init()) {
-        ShutdownFromStep3();
+    // The module's Init; a refusal shuts down without the loop and without Shutdown.
+    bool init_ok;
+    {
+        RunningCallback running("Init");
+        init_ok = prog->Init();
     }
-    // 25.
+    if (!init_ok) ShutdownAfterModule();
+    // The frame loop.
     host.running = 1;
     int exit_code = 0;
     if (!RunFrameLoop(&exit_code)) return exit_code;  // window closed: no Shutdown callback
     // Shutdown.
     SysTimerEndPeriod(1);
-    host.prog->Shutdown();
-    ShutdownFromStep3();
+    {
+        RunningCallback running("Shutdown");
+        host.prog->Shutdown();
+    }
+    ShutdownAfterModule();
 }
 
 bool InitCore() {
@@ -204,7 +215,8 @@ bool InitCore() {
         SysMessageBox("quola is upset", "Missing file picture_codec.dll\n");
         return false;
     }
-    picture_codec->SetMessageFunction(LogSink);
+    // Like the other entries, the message function may be missing from a replacement codec.
+    if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(LogSink);
 
     ProgParams& p = host.params;
     Log("> video parms: %dx%dx%d ", p.width, p.height, p.bpp);
@@ -242,13 +254,14 @@ bool InitCore() {
 
 bool StartAudio() {
     mixer = GetMixrInterface();
-    if (!mixer->MIXR_InitAudio(host.params.audio_rate, host.params.audio_channels, 0)) {
+    if (!mixer->MIXR_InitAudio(host.params.audio_rate, host.params.audio_channels, host_hooks.mixer_without_thread ? 1 : 0)) {
         Log("-Sound Init Error: audio not enabled.\n");
         return false;
     }
     mixer->MIXR_SetLogFunction(LogSink);
+    // The channels the mixer really uses: it clamps the count asked for to 8..64.
     Log("-Initialized %dHz DirectSound 16-bit stereo output with %d channels.\n", host.params.audio_rate,
-        host.params.audio_channels);
+        MixerChannelCount());
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "files/pak.h"
+#include "sys/fs.h"
 
 int32_t open_file_count = 0;
 
@@ -21,18 +22,24 @@ struct FilesState {
 };
 FilesState files;
 
-// The platform's stream open refuses directories; fopen on Linux does not, so check.
-bool IsDirectory(const char* path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
-}
-
 // Length of an open stream (seek to the end, take the position, back to the start); -1 on failure.
 long MeasureStream(FILE* stream) {
     if (std::fseek(stream, 0, SEEK_END) != 0) return -1;
     long length = std::ftell(stream);
     if (std::fseek(stream, 0, SEEK_SET) != 0) return -1;
     return length;
+}
+
+bool IsReadMode(const char* mode) {
+    return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+}
+
+// The platform's stream open refuses directories; fopen on Linux does not, and opening a
+// FIFO for writing blocks until a reader comes: only regular files (or nothing) are opened.
+bool WritableInPlace(const char* path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
 // Reads size bytes from stream into a new malloc'ed buffer (one byte more, so a
@@ -124,8 +131,19 @@ FILE* OpenFile(const char* name, const char* mode, int32_t* size_out) {
         }
     }
 
-    if (mode == nullptr || IsDirectory(resolved)) return nullptr;
-    FILE* stream = std::fopen(resolved, mode);
+    if (mode == nullptr || mode[0] == 0) return nullptr;
+    FILE* stream = nullptr;
+    if (IsReadMode(mode)) {
+        // Never blocks: FIFOs, devices and directories are refused before reading.
+        std::string reason;
+        stream = SysOpenInputFile(resolved, mode, kNoSizeLimit, nullptr, &reason);
+        if (stream == nullptr && !SysPathIsMissing(resolved))
+            Log("WARNING: OpenFile '%s' refused: %s\n", resolved, reason.c_str());
+    } else if (WritableInPlace(resolved)) {
+        stream = std::fopen(resolved, mode);
+    } else {
+        Log("WARNING: OpenFile '%s' refused: not a regular file\n", resolved);
+    }
     if (stream == nullptr) return nullptr;
     ++open_file_count;
     if (size_out != nullptr) *size_out = static_cast<int32_t>(MeasureStream(stream));
@@ -164,7 +182,8 @@ int32_t ReadBlock(void* buffer, int32_t size, FILE* stream) {
 
 }  // extern "C"
 
-unsigned char* ReadResource(const char* name, int32_t* size_out) {
+unsigned char* ReadResource(const char* name, int32_t* size_out, std::string* refusal) {
+    if (refusal != nullptr) refusal->clear();
     const char* resolved = ResolvePath(name);
     if (resolved == nullptr) return nullptr;
 
@@ -179,12 +198,14 @@ unsigned char* ReadResource(const char* name, int32_t* size_out) {
         }
     }
 
-    if (IsDirectory(resolved)) return nullptr;
-    FILE* stream = std::fopen(resolved, "rb");
-    if (stream == nullptr) return nullptr;
-    long length = MeasureStream(stream);
-    unsigned char* data = nullptr;
-    if (length >= 0 && length <= INT32_MAX) data = ReadAll(stream, static_cast<size_t>(length));
+    std::string reason;
+    int64_t length = 0;
+    FILE* stream = SysOpenInputFile(resolved, "rb", kMaxResourceFileBytes, &length, &reason);
+    if (stream == nullptr) {
+        if (refusal != nullptr && !SysPathIsMissing(resolved)) *refusal = reason;
+        return nullptr;
+    }
+    unsigned char* data = ReadAll(stream, static_cast<size_t>(length));
     std::fclose(stream);
     if (data != nullptr && size_out != nullptr) *size_out = static_cast<int32_t>(length);
     return data;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 inline constexpr int kResourceBaseMax = 511;
 inline constexpr int kResolvedPathBytes = 1024;
@@ -25,6 +26,12 @@ int32_t SeekFile(FILE* stream, int32_t offset, int32_t origin);
 int32_t ReadBlock(void* buffer, int32_t size, FILE* stream);
 }
 
+// Largest loose file a loader reads whole.
+inline constexpr int64_t kMaxResourceFileBytes = 256LL << 20;
+
 // Reads a whole resource (pak member first, then disk) into a malloc'ed buffer;
 // not counted in open_file_count. Returns null when missing; *size_out gets its length.
-unsigned char* ReadResource(const char* name, int32_t* size_out);
+// A file on disk that is not a regular file, or is larger than kMaxResourceFileBytes,
+// is refused without reading: null, with the reason in *refusal (when not null; left
+// empty for a file that is simply missing). The caller logs it.
+unsigned char* ReadResource(const char* name, int32_t* size_out, std::string* refusal = nullptr);

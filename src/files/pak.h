@@ -24,6 +24,10 @@ struct PakRecord {
     uint32_t dir_offset = 0;
     // Lower-cased name -> index of the first entry of that name (built by OpenPak).
     std::unordered_map<std::string, int32_t>* index = nullptr;
+    // Builder: a directory of the tree could not be listed; the pak is not written.
+    bool walk_failed = false;
+    // Builder: entries of the tree skipped as not regular files (FIFOs, sockets, devices).
+    int32_t skipped = 0;
 };
 
 // The single open resource pak of the process.
@@ -46,4 +50,5 @@ bool BeginPak(PakRecord& pak, const char* directory);
 void AddDirectory(PakRecord& pak, const char* directory);
 void AddEntry(PakRecord& pak, const PakEntry& entry_template);
 bool WritePak(PakRecord& pak);
+// Copies one member; 0 (with an ERROR line naming the reason) when it cannot be read.
 uint32_t AppendMember(FILE* out, const char* member_path);

@@ -1,7 +1,9 @@
 // The pak builder: collects a directory tree depth first in listing order and
 // writes it as one pak, through a temporary file that replaces the target only
-// once every byte was written.
+// once every byte was written. A member or directory that cannot be read fails the
+// build; FIFOs, sockets and devices in the tree are skipped.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,14 +47,60 @@ bool NamesFit(const PakRecord& pak) {
     return true;
 }
 
-// Member data, then the directory; false on a write error or a pak past 4 GB.
-bool WriteBody(PakRecord& pak, FILE* out) {
-    if (std::fwrite(kPakMagic, 8, 1, out) != 1 || !WriteU32(out, pak.dir_offset) || !WriteU32(out, pak.length))
+// Copies one member into out; false (with an ERROR line) when the member cannot be
+// opened or read. A refused or unreadable member fails the whole build.
+bool CopyMember(FILE* out, const char* member_path, uint32_t& copied) {
+    copied = 0;
+    Log("Appending '%s'..\n", member_path);
+    std::string reason;
+    int64_t measured = 0;
+    // Never blocks: a FIFO or device that took the place of a listed file is refused.
+    FILE* in = SysOpenInputFile(member_path, "rb", kNoSizeLimit, &measured, &reason);
+    if (in == nullptr) {
+        Log("ERROR: member '%s' cannot be read: %s\n", member_path, reason.c_str());
         return false;
+    }
+    // Copies at most the measured length and returns what it copied, so a file that
+    // changes while it is read cannot shift the offsets of the directory.
+    uint64_t remaining = std::min<uint64_t>(static_cast<uint64_t>(measured), UINT32_MAX);
+    auto buffer = std::make_unique<unsigned char[]>(kCopyChunk);
+    Log("[");
+    for (;;) {
+        Log(".");
+        size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, remaining));
+        size_t got = want > 0 ? std::fread(buffer.get(), 1, want, in) : 0;
+        if (got == 0) break;
+        if (std::fwrite(buffer.get(), 1, got, out) != got) break;   // WritePak sees the stream error
+        copied += static_cast<uint32_t>(got);
+        remaining -= got;
+    }
+    Log("]\n");
+    const bool read_failed = std::ferror(in) != 0;
+    const int errnum = errno;
+    std::fclose(in);
+    if (read_failed) {
+        Log("ERROR: member '%s' cannot be read: %s\n", member_path, std::strerror(errnum));
+        return false;
+    }
+    return true;
+}
+
+// Member data, then the directory; false on a write error, an unreadable member or a
+// pak past 4 GB. *write_errno gets the reason of a write error (0 for the others).
+bool WriteBody(PakRecord& pak, FILE* out, int* write_errno) {
+    auto write_failed = [&] {
+        *write_errno = errno;
+        return false;
+    };
+    if (std::fwrite(kPakMagic, 8, 1, out) != 1 || !WriteU32(out, pak.dir_offset) || !WriteU32(out, pak.length))
+        return write_failed();
     uint64_t length = kHeaderBytes;
     for (int32_t i = 0; i < pak.count; ++i) {
         PakEntry& entry = pak.entries[i];
-        uint32_t n = AppendMember(out, entry.name);
+        uint32_t n = 0;
+        const bool copied = CopyMember(out, entry.name, n);
+        if (std::ferror(out)) return write_failed();
+        if (!copied) return false;
         entry.offset = static_cast<uint32_t>(length);
         entry.size = n;
         length += n;
@@ -63,7 +111,7 @@ bool WriteBody(PakRecord& pak, FILE* out) {
     }
 
     pak.dir_offset = static_cast<uint32_t>(length);
-    if (!WriteU32(out, static_cast<uint32_t>(pak.count))) return false;
+    if (!WriteU32(out, static_cast<uint32_t>(pak.count))) return write_failed();
     length += 4;
     for (int32_t i = 0; i < pak.count; ++i) {
         const PakEntry& entry = pak.entries[i];
@@ -71,7 +119,7 @@ bool WriteBody(PakRecord& pak, FILE* out) {
         size_t name_bytes = std::strlen(entry.name) + 1;
         if (std::fwrite(entry.name, name_bytes, 1, out) != 1 || !WriteU32(out, entry.offset) ||
             !WriteU32(out, entry.size) || !WriteU32(out, entry.mtime) || !WriteU32(out, entry.attrib))
-            return false;
+            return write_failed();
         length += name_bytes + 16;
         if (length > UINT32_MAX) {
             Log("ERROR: pak '%s' would exceed 4 GB\n", pak.path);
@@ -79,8 +127,50 @@ bool WriteBody(PakRecord& pak, FILE* out) {
         }
     }
     pak.length = static_cast<uint32_t>(length);
-    return std::fseek(out, 8, SEEK_SET) == 0 && WriteU32(out, pak.dir_offset) && WriteU32(out, pak.length) &&
-           std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (std::fseek(out, 8, SEEK_SET) != 0 || !WriteU32(out, pak.dir_offset) || !WriteU32(out, pak.length) ||
+        std::fflush(out) != 0 || std::ferror(out) != 0)
+        return write_failed();
+    return true;
+}
+
+// The tree below the directory the build started from: root_length is the length of
+// that directory's path, so the dot rule looks only at the names inside the tree.
+void AddTree(PakRecord& pak, const std::string& directory, size_t root_length) {
+    // Skips "." and "..", and every directory whose name starts with a dot.
+    if (directory.find("/.", root_length) != std::string::npos) return;
+    Log("recursing '%s'..\n", directory.c_str());
+    std::vector<DirEntry> listing;
+    std::string reason;
+    if (!SysListDirectory(directory.c_str(), listing, &reason)) {
+        // A missing start directory gives the empty pak; any other unlistable directory
+        // would silently drop members, so it fails the build.
+        if (directory.size() == root_length && SysPathIsMissing(directory.c_str())) return;
+        Log("ERROR: directory '%s' cannot be listed: %s\n", directory.c_str(), reason.c_str());
+        pak.walk_failed = true;
+        return;
+    }
+    for (const DirEntry& item : listing) {
+        if (pak.walk_failed) return;   // the build fails: the ERROR line stays the last
+        std::string path = directory + "/" + item.name;
+        Log("'%s'\n", path.c_str());
+        if (item.is_directory && item.is_link) {
+            // A linked directory can lead back up the tree; its files are not packed.
+            Log("> not entering linked directory '%s'\n", path.c_str());
+        } else if (item.is_directory) {
+            AddTree(pak, path, root_length);
+        } else if (item.special != nullptr) {
+            // Opening a FIFO or device could block or read for ever; it holds no game data.
+            Log("WARNING: skipping '%s': not a regular file (%s)\n", path.c_str(), item.special);
+            ++pak.skipped;
+        } else {
+            PakEntry entry_template;
+            entry_template.name = path.data();
+            entry_template.size = item.size;
+            entry_template.mtime = item.mtime;
+            entry_template.attrib = item.attrib;
+            AddEntry(pak, entry_template);
+        }
+    }
 }
 
 }  // namespace
@@ -97,32 +187,13 @@ bool BeginPak(PakRecord& pak, const char* directory) {
     std::string path = std::string(directory) + ".pak";
     pak.path = CopyText(path.c_str());
     AddDirectory(pak, directory);
-    return true;
+    return !pak.walk_failed;
 }
 
 void AddDirectory(PakRecord& pak, const char* directory) {
-    // Skips "." and "..", and every directory whose name starts with a dot.
-    if (std::strstr(directory, "/.") != nullptr) return;
-    Log("recursing '%s'..\n", directory);
-    std::vector<DirEntry> listing;
-    if (!SysListDirectory(directory, listing)) return;
-    for (const DirEntry& item : listing) {
-        std::string path = std::string(directory) + "/" + item.name;
-        Log("'%s'\n", path.c_str());
-        if (item.is_directory && item.is_link) {
-            // A linked directory can lead back up the tree; its files are not packed.
-            Log("> not entering linked directory '%s'\n", path.c_str());
-        } else if (item.is_directory) {
-            AddDirectory(pak, path.c_str());
-        } else {
-            PakEntry entry_template;
-            entry_template.name = path.data();
-            entry_template.size = item.size;
-            entry_template.mtime = item.mtime;
-            entry_template.attrib = item.attrib;
-            AddEntry(pak, entry_template);
-        }
-    }
+    // The path leading to the tree is the caller's: a dot directory above it does not count.
+    const std::string root(directory != nullptr ? directory : "");
+    AddTree(pak, root, root.size());
 }
 
 void AddEntry(PakRecord& pak, const PakEntry& entry_template) {
@@ -143,51 +214,45 @@ void AddEntry(PakRecord& pak, const PakEntry& entry_template) {
 }
 
 bool WritePak(PakRecord& pak) {
-    if (pak.file != nullptr || pak.path == nullptr) return false;
+    if (pak.file != nullptr || pak.path == nullptr || pak.walk_failed) return false;
     // Written beside the target and renamed over it only when complete, so a failed
-    // build never leaves a truncated pak where a good one stood.
+    // build never leaves a truncated pak where a good one stood. A temporary file left
+    // by a killed build is replaced; a link standing there is removed, never followed.
     std::string temp_path = std::string(pak.path) + ".tmp";
     if (!NamesFit(pak)) return false;
-    FILE* out = std::fopen(temp_path.c_str(), "wb");
-    if (out == nullptr) return false;
+    std::string reason;
+    FILE* out = SysCreateOutputFile(temp_path.c_str(), &reason);
+    if (out == nullptr) {
+        Log("ERROR: pak '%s' cannot be created: %s\n", temp_path.c_str(), reason.c_str());
+        return false;
+    }
 
-    bool written = WriteBody(pak, out);
+    int write_errno = 0;
+    bool written = WriteBody(pak, out, &write_errno);
     if (written) {
         Log("----------------\n");
         Log("Total %u bytes\n", pak.length);
     }
-    if (std::fclose(out) != 0) written = false;
-    if (written && !SysReplaceFile(temp_path.c_str(), pak.path)) written = false;
+    if (std::fclose(out) != 0 && written) {
+        written = false;
+        write_errno = errno;
+    }
+    if (written && !SysReplaceFile(temp_path.c_str(), pak.path)) {
+        written = false;
+        write_errno = errno;
+    }
     if (!written) {
-        Log("ERROR: pak '%s' could not be written\n", pak.path);
+        if (write_errno != 0)
+            Log("ERROR: pak '%s' could not be written: %s\n", pak.path, std::strerror(write_errno));
+        else
+            Log("ERROR: pak '%s' could not be written\n", pak.path);
         std::remove(temp_path.c_str());
     }
     return written;
 }
 
 uint32_t AppendMember(FILE* out, const char* member_path) {
-    Log("Appending '%s'..\n", member_path);
-    FILE* in = std::fopen(member_path, "rb");
-    if (in == nullptr) return 0;
-    long measured = -1;
-    if (std::fseek(in, 0, SEEK_END) == 0) measured = std::ftell(in);
-    std::fseek(in, 0, SEEK_SET);
-    // Copies at most the measured length and returns what it copied, so a file that
-    // changes while it is read cannot shift the offsets of the directory.
-    uint64_t remaining = measured > 0 ? std::min<uint64_t>(static_cast<uint64_t>(measured), UINT32_MAX) : 0;
-    auto buffer = std::make_unique<unsigned char[]>(kCopyChunk);
     uint32_t copied = 0;
-    Log("[");
-    for (;;) {
-        Log(".");
-        size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, remaining));
-        size_t got = want > 0 ? std::fread(buffer.get(), 1, want, in) : 0;
-        if (got == 0) break;
-        if (std::fwrite(buffer.get(), 1, got, out) != got) break;   // WritePak sees the stream error
-        copied += static_cast<uint32_t>(got);
-        remaining -= got;
-    }
-    Log("]\n");
-    std::fclose(in);
+    CopyMember(out, member_path, copied);
     return copied;
 }

@@ -1,11 +1,14 @@
 // The pak reader: opening and checking a resource pak, the index of its member
 // names, and the lookup of a member as a stream on the pak file.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "files/pak.h"
+#include "sys/fs.h"
 
 PakRecord main_pak;
 
@@ -41,19 +44,36 @@ bool ReadU32(FILE* stream, uint32_t& out) {
     return true;
 }
 
-// Bytes up to and including a zero byte, at most kNameReadMax + 1 of them; a longer
-// name keeps its first kNameReadMax bytes. False when the file ends inside the name.
-bool ReadEntryName(FILE* stream, char (&name)[kNameReadMax + 1]) {
-    int length = 0;
-    for (int read = 0; read <= kNameReadMax; ++read) {
-        int c = std::fgetc(stream);
-        if (c == EOF) return false;
-        if (c == 0) break;
-        if (length < kNameReadMax) name[length++] = static_cast<char>(c);
+// The directory's bytes, read in one piece, and a cursor over them.
+struct DirectoryBytes {
+    const unsigned char* at;
+    const unsigned char* end;
+
+    bool ReadU32(uint32_t& out) {
+        if (end - at < 4) return false;
+        out = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+              static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+        at += 4;
+        return true;
     }
-    name[length] = 0;
-    return true;
-}
+
+    // Bytes up to and including a zero byte, at most kNameReadMax + 1 of them; a longer
+    // name keeps its first kNameReadMax bytes. False when the bytes end inside the name.
+    bool ReadEntryName(char (&name)[kNameReadMax + 1]) {
+        const size_t window = std::min<size_t>(static_cast<size_t>(end - at), kNameReadMax + 1);
+        const auto* zero = static_cast<const unsigned char*>(std::memchr(at, 0, window));
+        if (zero == nullptr && window < kNameReadMax + 1) return false;
+        const size_t consumed = zero != nullptr ? static_cast<size_t>(zero - at) + 1 : window;
+        const size_t length = std::min<size_t>(zero != nullptr ? consumed - 1 : consumed, kNameReadMax);
+        std::memcpy(name, at, length);
+        name[length] = 0;
+        at += consumed;
+        return true;
+    }
+};
+
+// The most bytes one entry can take: a cut name's 511 bytes and four words.
+constexpr uint64_t kMaxEntryBytes = kNameReadMax + 1 + 16;
 
 char* CopyText(const char* text) {
     size_t length = std::strlen(text);
@@ -92,16 +112,25 @@ bool ReadDirectory(PakRecord& pak, char* reason, size_t reason_bytes) {
     pak.entries = static_cast<PakEntry*>(std::calloc(static_cast<size_t>(count), sizeof(PakEntry)));
     if (pak.entries == nullptr) return Refuse(reason, reason_bytes, "no memory for %d entries", count);
 
+    // One read of the directory (a stream read per byte takes the stream's lock each
+    // time once the process has a second thread); no more than count entries can use.
+    const auto dir_bytes = static_cast<size_t>(std::min<uint64_t>(remaining, kMaxEntryBytes * static_cast<uint64_t>(count)));
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[dir_bytes > 0 ? dir_bytes : 1]);
+    if (bytes == nullptr) return Refuse(reason, reason_bytes, "no memory for %zu directory bytes", dir_bytes);
+    if (std::fread(bytes.get(), 1, dir_bytes, file) != dir_bytes)
+        return Refuse(reason, reason_bytes, "directory cannot be read");
+    DirectoryBytes in{bytes.get(), bytes.get() + dir_bytes};
+
     char name[kNameReadMax + 1];
     for (int32_t i = 0; i < count; ++i) {
-        if (!ReadEntryName(file, name))
+        if (!in.ReadEntryName(name))
             return Refuse(reason, reason_bytes, "entry %d: name not terminated before the end", i);
         PakEntry& entry = pak.entries[i];
         entry.name = CopyText(name);
         if (entry.name == nullptr) return Refuse(reason, reason_bytes, "no memory for entry %d", i);
         pak.count = i + 1;   // ClosePak frees what was read so far
-        if (!ReadU32(file, entry.offset) || !ReadU32(file, entry.size) || !ReadU32(file, entry.mtime) ||
-            !ReadU32(file, entry.attrib))
+        if (!in.ReadU32(entry.offset) || !in.ReadU32(entry.size) || !in.ReadU32(entry.mtime) ||
+            !in.ReadU32(entry.attrib))
             return Refuse(reason, reason_bytes, "entry %d ('%s') truncated", i, name);
         if (static_cast<uint64_t>(entry.offset) + entry.size > pak.length)
             return Refuse(reason, reason_bytes, "entry %d ('%s') at %u size %u lies beyond the end", i,
@@ -125,8 +154,10 @@ bool OpenPakChecked(PakRecord& pak, const char* file_name, char* reason, size_t 
     ClosePak(pak);
     if (reason != nullptr && reason_bytes > 0) reason[0] = 0;
     if (file_name == nullptr) return Refuse(reason, reason_bytes, "no file name");
-    FILE* file = std::fopen(file_name, "rb");
-    if (file == nullptr) return Refuse(reason, reason_bytes, "cannot be opened");
+    // Never blocks on a FIFO or device standing where the pak is looked for.
+    std::string why;
+    FILE* file = SysOpenInputFile(file_name, "rb", kNoSizeLimit, nullptr, &why);
+    if (file == nullptr) return Refuse(reason, reason_bytes, "cannot be opened: %s", why.c_str());
     pak.file = file;
     pak.path = CopyText(file_name);
     if (pak.path == nullptr) {

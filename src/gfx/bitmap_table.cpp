@@ -2,6 +2,7 @@
 // codec, the pixel preparation hook, lookup, release and the render target.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/cache_area.h"
 #include "core/codec_binding.h"
@@ -12,6 +13,7 @@
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/fs.h"
 
 uint8_t (*CreateHwSurface)(Bitmap* bitmap) = SoftwareCreateHwSurface;
 void (*PostSequenceHook)(void) = nullptr;
@@ -58,7 +60,7 @@ unsigned char* ReadPakMember(const char* path, int32_t* length) {
     return data;
 }
 
-bool DecodeImage(PictureCodecImage& image, const char* path) {
+bool DecodeImage(PictureCodecImage& image, const char* path, std::string* refusal) {
     if (!picture_codec) return false;
     int32_t length = 0;
     if (unsigned char* data = ReadPakMember(path, &length)) {
@@ -67,7 +69,7 @@ bool DecodeImage(PictureCodecImage& image, const char* path) {
         std::free(data);
         if (ok) return true;
     }
-    return picture_codec->DecodeFile && picture_codec->DecodeFile(&image, path);
+    return DecodeImageFile(image, path, refusal);
 }
 
 }  // namespace
@@ -102,7 +104,8 @@ bool ResourceExists(const char* path) {
             return true;
         }
     }
-    FILE* stream = std::fopen(path, "rb");
+    // Only a regular file counts: a FIFO or device is never opened for reading here.
+    FILE* stream = SysOpenInputFile(path, "rb", kNoSizeLimit, nullptr, nullptr);
     if (!stream) return false;
     std::fclose(stream);
     return true;
@@ -114,9 +117,11 @@ void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
     char path[kResolvedPathBytes];
     const char* resolved = ResolvePath(name);
     PictureCodecImage image{};
+    std::string refusal;
     if (!resolved || std::snprintf(path, sizeof path, "%s", resolved) >= static_cast<int>(sizeof path) ||
-        !DecodeImage(image, path)) {
+        !DecodeImage(image, path, &refusal)) {
         Log("failed: bad or unfound file\n");
+        if (!refusal.empty()) Log("> '%s' refused: %s\n", path, refusal.c_str());
         return;
     }
     if (!image.pixels || image.width <= 0 || image.height <= 0 ||
@@ -194,12 +199,14 @@ Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t f
         Quit();
         return nullptr;
     }
+    // A name with pixels is returned as it is, whatever size is asked: only a size that
+    // is about to be allocated is checked.
+    Bitmap* record = SearchBitmap(name);
+    if (record && record->pixels) return record;
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
         Log("ERROR: CreateBitmap '%s' refused the size %dx%d\n", name ? name : "", width, height);
         return nullptr;
     }
-    Bitmap* record = SearchBitmap(name);
-    if (record && record->pixels) return record;
     if (!record) {
         const int32_t index = TakeFreeRecord();
         if (index >= kBitmapTableSize) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/cache_area.h"
 #include "core/codec_binding.h"
@@ -12,6 +13,7 @@
 #include "gfx/font.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -20,9 +22,9 @@ constexpr size_t kDescriptionBytes = 4096;  // three short lines; anything longe
 // Handed out for a name the full table cannot take: never drawn (height 0).
 Font overflow_font;
 
-bool ReadFontFile(Font& font) {
+bool ReadFontFile(Font& font, std::string& refusal) {
     int32_t size = 0;
-    unsigned char* data = ReadResource(font.name, &size);
+    unsigned char* data = ReadResource(font.name, &size, &refusal);
     if (!data) {
         Log("(not found)");
         return false;
@@ -45,9 +47,13 @@ size_t NextLine(const char* text, size_t size, size_t pos, char* out, size_t out
     return pos;
 }
 
-bool BuildFont(Font& font, const char* name) {
-    FILE* file = std::fopen(name, "rb");
-    if (!file) return false;
+bool BuildFont(Font& font, const char* name, std::string& refusal) {
+    // Only a regular file is read: a FIFO or device in its place is refused at once.
+    FILE* file = SysOpenInputFile(name, "rb", kNoSizeLimit, nullptr, &refusal);
+    if (!file) {
+        if (SysPathIsMissing(name)) refusal.clear();
+        return false;
+    }
     char text[kDescriptionBytes];
     const size_t size = std::fread(text, 1, sizeof text, file);
     std::fclose(file);
@@ -55,7 +61,7 @@ bool BuildFont(Font& font, const char* name) {
     int32_t first = 0, last = 0;
     if (!ParseFontDescription(text, size, image_path, sizeof image_path, &first, &last)) return false;
     PictureCodecImage image{};
-    if (!picture_codec || !picture_codec->DecodeFile || !picture_codec->DecodeFile(&image, image_path)) return false;
+    if (!DecodeImageFile(image, image_path, &refusal)) return false;
     if (!image.pixels || image.width <= 0 || image.height <= 0) {
         if (image.pixels) ReleaseCodecPixels(image.pixels);
         return false;
@@ -150,11 +156,13 @@ extern "C" Font* LoadFont(const char* name) {
     font = Font{};
     font.name = CopyName(name);
     Log("..caching font '%s' ", name);
-    const bool ok = std::strstr(name, ".qft") ? ReadFontFile(font) : BuildFont(font, name);
+    std::string refusal;
+    const bool ok = std::strstr(name, ".qft") ? ReadFontFile(font, refusal) : BuildFont(font, name, refusal);
     if (!ok) {
         FreeFontGlyphs(font);
         font.baseline = font.height = font.line_spacing = 0;
         Log("failed: bad or unfound file\n");
+        if (!refusal.empty()) Log("> font '%s' refused: %s\n", name, refusal.c_str());
         return &font;
     }
     Log("(%dpx)\n", font.height);

@@ -1,11 +1,15 @@
-// Writing a font as a version 3 font file, field by field in little-endian order.
+// Writing a font as a version 3 font file, field by field in little-endian order,
+// through a temporary file that replaces the old font only when complete.
 // Kept apart from the loaders so that tools can link it without the codec binding.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
 #include "gfx/gfx_services.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -52,19 +56,34 @@ void Encode(const Font& font, Writer& w) {
 
 extern "C" uint8_t SaveFont(Font* font, const char* path) {
     if (!font || !path) return 0;
-    FILE* file = std::fopen(path, "wb");
+    // Written to a temporary file beside the target and renamed over it only when
+    // complete: a full disk or a killed save never leaves half a font where one stood.
+    // A temporary file left behind is replaced; a link there is removed, not followed.
+    const std::string temp_path = std::string(path) + ".tmp";
+    std::string reason;
+    FILE* file = SysCreateOutputFile(temp_path.c_str(), &reason);
     Log("..saving font '%s' ", path);
     if (!file) {
         Log(" FAILED\n");
+        Log("ERROR: font '%s' cannot be created: %s\n", temp_path.c_str(), reason.c_str());
         return 0;
     }
     Log("\n");
     Writer w;
     Encode(*font, w);
-    const bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), file) == w.bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        Log("ERROR: writing font '%s' failed\n", path);
+    bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), file) == w.bytes.size() && std::fflush(file) == 0;
+    int errnum = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        errnum = errno;
+    }
+    if (written && !SysReplaceFile(temp_path.c_str(), path)) {
+        written = false;
+        errnum = errno;
+    }
+    if (!written) {
+        std::remove(temp_path.c_str());
+        Log("ERROR: writing font '%s' failed: %s\n", path, std::strerror(errnum));
         return 0;
     }
     return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/config.h"
 #include "core/host.h"
@@ -11,6 +12,7 @@
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -134,9 +136,12 @@ void LoadNumberedSequence(Bitmap* record, const char* name, const char* path) {
 void LoadSequenceDescription(Bitmap* record, const char* name, const char* path) {
     record->name = CopyName(name);
     Log("..caching bitmap sequence '%s' ", name);
-    FILE* file = std::fopen(path, "rb");
+    std::string refusal;
+    // Only a regular file is read: a FIFO or device in its place is refused at once.
+    FILE* file = SysOpenInputFile(path, "rb", kNoSizeLimit, nullptr, &refusal);
     if (!file) {
         Log(" unfound or bad filename.\n");
+        if (!SysPathIsMissing(path)) Log("> '%s' refused: %s\n", path, refusal.c_str());
         return;
     }
     auto fail = [&](int code) {
@@ -154,8 +159,15 @@ void LoadSequenceDescription(Bitmap* record, const char* name, const char* path)
         } else if (std::strstr(line, "NUM_FRAMES ")) {
             int32_t count = record->num_frames;
             std::sscanf(line, "NUM_FRAMES %d", &count);
-            // Zero is the format's error; negative or more than there are frame numbers too.
-            if (count <= 0 || count > kMaxFrameNumber) return fail(3);
+            // Zero is the format's error, and so is a negative count. The count is the
+            // state either way: an earlier line's frames go, and the record has none.
+            if (count <= 0) {
+                DropFrames(record);
+                record->num_frames = 0;
+                return fail(3);
+            }
+            // There are only 1024 frame numbers: more records could never be filled.
+            if (count > kMaxFrameNumber) count = kMaxFrameNumber;
             DropFrames(record);
             record->num_frames = count;
             record->frames = static_cast<Bitmap*>(std::calloc(static_cast<size_t>(count), sizeof(Bitmap)));

@@ -1,6 +1,8 @@
 // The span routines of the table and the table itself: each routine decides once
 // per call from the global alpha and the bitmap's flags which row kernel runs, then
 // walks the rows of the two clipped rectangles.
+#include <cstddef>
+
 #include "core/host.h"
 #include "core/log.h"
 #include "gfx/gfx_services.h"
@@ -14,20 +16,29 @@ namespace {
 // The global alpha as a byte: the low 8 bits of trunc(alpha * 255).
 uint32_t AlphaByte() { return static_cast<uint32_t>(static_cast<int32_t>(gfx.global_alpha * 255.0f)) & 0xFFu; }
 
+// Pixels a SIMD kernel loads before it stores (the widest vector).
+constexpr ptrdiff_t kWidestStep = 16;
+
 // Runs a rectangle kernel over the two clipped rectangles, with its extra arguments.
+// A bitmap drawn into itself is walked pixel by pixel in row order, the source advancing
+// in step: a SIMD step would read source pixels that an earlier pixel of the same step
+// has to overwrite first whenever the target lies less than one step after the source.
+// That case is found once per draw and takes the scalar kernels, which keep the order.
 // Inlined: a glyph is a call of a few short rows, where each call level shows.
 template <class Kernel, class... Extra>
 [[gnu::always_inline]] inline void ForRows(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d,
-                                           Kernel kernel, Extra... extra) {
+                                           Kernel SpanKernels::*kernel, Extra... extra) {
     const uint32_t* sp = src->pixels + static_cast<size_t>(s.y0) * static_cast<size_t>(src->width) + s.x0;
     uint32_t* dp = dst->pixels + static_cast<size_t>(d.y0) * static_cast<size_t>(dst->width) + d.x0;
-    kernel(sp, src->width, dp, dst->width, d.x1 - d.x0, d.y1 - d.y0, extra...);
+    const SpanKernels* kernels = gfx.kernels;
+    if (src->pixels == dst->pixels && dp > sp && dp - sp < kWidestStep) kernels = &kScalarKernels;
+    (kernels->*kernel)(sp, src->width, dp, dst->width, d.x1 - d.x0, d.y1 - d.y0, extra...);
 }
 
 }  // namespace
 
 void SpanCopy(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
-    ForRows(src, s, dst, d, gfx.kernels->copy);
+    ForRows(src, s, dst, d, &SpanKernels::copy);
 }
 
 void SpanSkip(Bitmap*, const SpanRect&, Bitmap*, const SpanRect&) {}
@@ -45,38 +56,35 @@ void SpanBlackBox(Bitmap*, const SpanRect&, Bitmap*, const SpanRect& d) {
 }
 
 void SpanAdd(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
-    ForRows(src, s, dst, d, gfx.kernels->add);
+    ForRows(src, s, dst, d, &SpanKernels::add);
 }
 
 void SpanBlend(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     if (gfx.global_alpha <= 0.0f) return;
-    const SpanKernels& k = *gfx.kernels;
-    if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, k.copy);
-    if (gfx.global_alpha >= 1.0f && src->mask_alpha) return ForRows(src, s, dst, d, k.copy_opaque);
+    if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, &SpanKernels::copy);
+    if (gfx.global_alpha >= 1.0f && src->mask_alpha) return ForRows(src, s, dst, d, &SpanKernels::copy_opaque);
     // Intended: at global alpha 1 an opaque pixel weighs (255 * 255) >> 8 = 254.
     const uint32_t a = AlphaByte();
     if (!src->has_alpha)
-        ForRows(src, s, dst, d, k.blend_const, a);
+        ForRows(src, s, dst, d, &SpanKernels::blend_const, a);
     else
-        ForRows(src, s, dst, d, k.blend_alpha, a);
+        ForRows(src, s, dst, d, &SpanKernels::blend_alpha, a);
 }
 
 void SpanAddAlpha(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     if (gfx.global_alpha <= 0.0f) return;
-    const SpanKernels& k = *gfx.kernels;
-    if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, k.add);
+    if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, &SpanKernels::add);
     const uint32_t a = AlphaByte();
     if (!src->has_alpha)
-        ForRows(src, s, dst, d, k.add_const, a);
+        ForRows(src, s, dst, d, &SpanKernels::add_const, a);
     else
-        ForRows(src, s, dst, d, k.add_alpha, a);
+        ForRows(src, s, dst, d, &SpanKernels::add_alpha, a);
 }
 
 void SpanAlphaTest(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     if (gfx.global_alpha <= 0.0f) return;
-    const SpanKernels& k = *gfx.kernels;
-    if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, k.copy);
-    ForRows(src, s, dst, d, k.copy_over_128);
+    if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, &SpanKernels::copy);
+    ForRows(src, s, dst, d, &SpanKernels::copy_over_128);
 }
 
 void InitSpanTableWithFeatures(uint32_t features) {

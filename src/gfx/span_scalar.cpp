@@ -107,17 +107,29 @@ void FillBlendRect(uint32_t* d, int32_t ds, int32_t n, int32_t rows, uint32_t co
 }  // namespace
 
 void ScalarCopyRect(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows) {
+    const size_t row_bytes = static_cast<size_t>(n) * 4u;
+    const uintptr_t sa = reinterpret_cast<uintptr_t>(s), da = reinterpret_cast<uintptr_t>(d);
     // Rows that follow each other in both bitmaps (full-width draws) are one block;
     // it is copied at once unless source and target overlap, where the row order counts.
     if (ss == n && ds == n && rows > 1) {
-        const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(rows) * 4u;
-        const uintptr_t sa = reinterpret_cast<uintptr_t>(s), da = reinterpret_cast<uintptr_t>(d);
+        const size_t bytes = row_bytes * static_cast<size_t>(rows);
         if (sa + bytes <= da || da + bytes <= sa) {
             std::memcpy(d, s, bytes);
             return;
         }
     }
-    for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) std::memcpy(d, s, static_cast<size_t>(n) * 4u);
+    // A bitmap drawn into itself: rows that overlap their own source are copied in pixel
+    // order, left to right. A target before its source reads only pixels not yet
+    // written, which memmove does too; a target after it repeats the pixels just written.
+    const bool rows_overlap = sa < da + row_bytes && da < sa + row_bytes;
+    if (!rows_overlap) {
+        for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) std::memcpy(d, s, row_bytes);
+    } else if (d < s) {
+        for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) std::memmove(d, s, row_bytes);
+    } else {
+        for (int32_t y = 0; y < rows; ++y, s += ss, d += ds)
+            for (int32_t i = 0; i < n; ++i) d[i] = s[i];
+    }
 }
 
 const SpanKernels kScalarKernels = {

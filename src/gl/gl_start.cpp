@@ -39,7 +39,7 @@ const char* GlText(GLenum name) {
 bool CreateGLWindow(const GlPixelFormat& requested) {
     SysGlRequestPixelFormat(requested);
     // The window procedure's creation asks for an OpenGL window while the flag is set;
-    // the flag itself is set for good only once the context exists (step 6).
+    // the flag itself is set for good only once the context exists.
     const uint8_t was = host.params.gl_active;
     host.params.gl_active = 1;
     const bool ok = CreateMainWindow();
@@ -47,7 +47,7 @@ bool CreateGLWindow(const GlPixelFormat& requested) {
     return ok;
 }
 
-// Step 3: the best of 75/70/65/60 Hz the display passes, logged on one line, then applied.
+// Full screen: the best of 75/70/65/60 Hz the display passes, logged on one line, then applied.
 bool SetFullscreenMode() {
     const int32_t w = host.params.width, h = host.params.height, bits = host.params.bpp;
     Log("Refresh rate: ");
@@ -63,7 +63,10 @@ bool SetFullscreenMode() {
     }
     if (chosen == 0) Log(" DEFAULT.\n");
     gl_state.refresh_rate = chosen;
-    return SysGlApplyFullscreenMode(w, h, bits, chosen);
+    bool scaled = false;
+    if (!SysGlApplyFullscreenMode(w, h, bits, chosen, &scaled)) return false;
+    gl_state.fullscreen_scaled = scaled;
+    return true;
 }
 
 // Colour 32 bits as 8/8/8/8, depth 16 bits when the module's record asks for a depth
@@ -135,7 +138,7 @@ bool IsGLImplementationAdequate() {
     return true;
 }
 
-// Step 10: the "QUO_FRAME_BUFFER" record at the video size with a fresh zeroed buffer.
+// The frame buffer: the "QUO_FRAME_BUFFER" record at the video size with a fresh zeroed buffer.
 void PrepareFrameBuffer() {
     Bitmap* fb = core_interface.LoadBitmap ? core_interface.LoadBitmap("QUO_FRAME_BUFFER") : nullptr;
     if (!fb) return;
@@ -165,8 +168,12 @@ void QueryGeometry(MainWindowGeometry& geometry) {
     ClientRect& r = geometry.client_rect;
     SysGlClientGeometry(r.left, r.top, r.right, r.bottom, geometry.origin_x, geometry.origin_y);
     if (!host.params.windowed) {
-        r = ClientRect{0, 0, host.params.width, host.params.height};
-        geometry.origin_x = geometry.origin_y = 0;
+        // Full screen: where the frame is on the screen (the scaled stage's area, or the
+        // whole window in a mode of the video size), so pointers scale as in software.
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        SysMainWindowFrameArea(host.params.width, host.params.height, x, y, w, h);
+        r = ClientRect{geometry.origin_x + x, geometry.origin_y + y, geometry.origin_x + x + w,
+                       geometry.origin_y + y + h};
     }
 }
 
@@ -176,7 +183,9 @@ bool SwitchDisplayMode(bool active) {
         SysGlRestoreDisplayMode();
         return true;
     }
-    return SysGlApplyFullscreenMode(host.params.width, host.params.height, host.params.bpp, gl_state.refresh_rate);
+    bool scaled = false;
+    return SysGlApplyFullscreenMode(host.params.width, host.params.height, host.params.bpp, gl_state.refresh_rate,
+                                    &scaled);
 }
 
 int32_t TextureMemory() { return gl_state.gl_texture_memory; }
@@ -220,6 +229,7 @@ bool DetectOpenGL() {
 
 bool InitOpenGL() {
     gl_state.gl_texture_memory = 0;
+    gl_state.fullscreen_scaled = false;
     if (!CreateGLWindow(RequestedFormat())) {
         Log("<= Unable to create window!\n");
         return false;
@@ -250,6 +260,13 @@ bool InitOpenGL() {
         ShutdownOpenGL();
         return false;
     }
+    if (gl_state.fullscreen_scaled &&
+        !CreateScreenStage(host.params.width, host.params.height, RequestedFormat().depth_bits)) {
+        Log("<= [FAIL] %dx%d full screen is served scaled, which needs framebuffer objects\n", host.params.width,
+            host.params.height);
+        ShutdownOpenGL();
+        return false;
+    }
     PrepareFrameBuffer();
     UpdateClientRect();
     Log("<= GL init ok\n");
@@ -264,7 +281,7 @@ bool InitOpenGL() {
     return true;
 }
 
-void SwapGlBuffers() { SysGlSwapBuffers(); }
+void SwapGlBuffers() { PresentScreen(); }
 
 bool ReadGlFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
     if (!gl_state.gl_hrc || host.params.width <= 0 || host.params.height <= 0) return false;
@@ -290,6 +307,6 @@ void ClearGlHooks() {
     }
     if (window_hooks.query_geometry == QueryGeometry) window_hooks.query_geometry = nullptr;
     if (window_hooks.gl_display_mode == SwitchDisplayMode) window_hooks.gl_display_mode = nullptr;
-    if (window_hooks.gl_texture_memory == TextureMemory) window_hooks.gl_texture_memory = nullptr;
+    // window_hooks.gl_texture_memory stays: QUOLA_INFO shows the last count under software too.
     if (host_hooks.read_frame == ReadFrameForDriver) host_hooks.read_frame = nullptr;
 }

@@ -43,6 +43,10 @@ struct GlState {
     GLint max_texture_size = 0;         // from the adequacy test
     int32_t refresh_rate = 0;           // full screen: the rate applied (0: the display's own)
     float draw_rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // kept across restarts
+    // Full screen at a size the display does not list: the screen is a framebuffer of the
+    // video size (the stage) that each presentation scales into the desktop-sized window.
+    bool fullscreen_scaled = false;
+    GLuint stage_framebuffer = 0, stage_texture = 0, stage_depth = 0;
     GlContextRecord screen;             // the screen context's own state
     GlContextRecord* active = nullptr;  // the record of the context in force, or null
 };

@@ -65,6 +65,8 @@ void ReleaseAllTextures() {
 void ShutdownOpenGL() {
     ReleaseAllTextures();
     ForgetRenderTargetBuffers();
+    DestroyScreenStage();
+    gl_state.fullscreen_scaled = false;
     SysGlMakeCurrent(nullptr);
     SysGlDeleteContext(gl_state.gl_hrc);
     gl_state.gl_hrc = nullptr;

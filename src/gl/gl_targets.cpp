@@ -51,6 +51,7 @@ void ResolveFramebufferEntries(GlEntryPoints& t) {
     Resolve(t.glBindFramebuffer, named("glBindFramebuffer"));
     Resolve(t.glFramebufferTexture2D, named("glFramebufferTexture2D"));
     Resolve(t.glCheckFramebufferStatus, named("glCheckFramebufferStatus"));
+    Resolve(t.glBlitFramebuffer, named("glBlitFramebuffer"));
 }
 
 void CaptureContext(GlContextRecord& r) {
@@ -186,12 +187,16 @@ Bitmap* TakeNamedRecord(const char* name) {
 }
 
 Bitmap* CreateRenderTarget(const char* name, int32_t width, int32_t height) {
+    // An existing name is returned unchanged whatever size is asked (LoadBitmap finds
+    // it); only a new target's size is checked.
+    const auto load_bitmap = [name] { return core_interface.LoadBitmap ? core_interface.LoadBitmap(name) : nullptr; };
+    if (name && FindBitmap(name)) return load_bitmap();
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxTargetPixels) {
         Log("ERROR: render target '%s' refused the size %dx%d\n", name ? name : "-", width, height);
         return nullptr;
     }
     Bitmap* b = TakeNamedRecord(name);
-    if (!b) return core_interface.LoadBitmap ? core_interface.LoadBitmap(name) : nullptr;
+    if (!b) return load_bitmap();  // a full table answers as LoadBitmap does
     b->codec_owned = b->has_alpha = b->mask_alpha = 0;
     b->width = width;
     b->height = height;

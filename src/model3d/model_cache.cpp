@@ -1,14 +1,16 @@
 // The model cache: 256 records looked up by exact name, filled from the model file or,
-// when the file cannot be opened, with the placeholder mesh. A full cache hands out
+// when the name is no regular file that can be opened, with the placeholder mesh. A full cache hands out
 // one shared placeholder record.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "model3d/model_file.h"
 #include "model3d/solvane_ops.h"
 #include "model3d/solvane_state.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -36,8 +38,11 @@ SolvaneModel* LoadModel(const char* file) {
     model = SolvaneModel{};
     model.name = SolvaneCopyName(file);
     // The name is opened as given: no resource base or pak is involved.
-    FILE* stream = std::fopen(file, "rb");
+    // Only a regular file is read: a FIFO or device in its place is refused at once.
+    std::string refusal;
+    FILE* stream = SysOpenInputFile(file, "rb", kNoSizeLimit, nullptr, &refusal);
     if (!stream) {
+        if (!SysPathIsMissing(file)) Log("SV> model '%s' refused: %s\n", file, refusal.c_str());
         FillPlaceholderMesh(model);
         return &model;
     }

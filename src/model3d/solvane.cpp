@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/codec_binding.h"
 #include "core/host.h"
@@ -79,10 +80,12 @@ void Upload(SolvaneTexture& record, const PictureCodecImage& image) {
 // Decodes the record's file and uploads it into a new texture name.
 void DecodeAndUpload(SolvaneTexture& record) {
     PictureCodecImage image{};
-    if (!picture_codec || !picture_codec->DecodeFile || !picture_codec->DecodeFile(&image, record.name)) {
+    std::string refusal;
+    if (!DecodeImageFile(image, record.name, &refusal)) {
         // Written to standard output, not to the engine log.
         std::printf("SV WARNING: unable to load texture '%s'\n", record.name);
         std::fflush(stdout);
+        if (!refusal.empty()) Log("SV> texture '%s' refused: %s\n", record.name, refusal.c_str());
         return;
     }
     Log("SV..caching texture '%s' (%dx%d)\n", record.name, image.width, image.height);

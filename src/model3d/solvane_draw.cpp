@@ -105,10 +105,8 @@ void DrawModel(SolvaneModel* model, const float* position) {
     if (!SolvaneGlReady() || !model) return;
     // A model without vertices or triangles draws nothing.
     if (!model->positions || !model->indices || model->index_count <= 0) return;
-    // The game's draw colour (SetColor, SetAlpha) tints the mesh, rather than whatever
-    // colour the last 2D draw happened to leave with OpenGL.
-    const float* c = gl_state.draw_rgba;
-    gl::Color4f(c[0], c[1], c[2], c[3]);
+    // The current OpenGL colour applies as it stands (whatever the last 2D draw left),
+    // not the game's draw colour: meshes are not tinted by a colour set for text.
     gl::MatrixMode(GL_MODELVIEW);
     gl::PushMatrix();
     if (position) gl::Translatef(position[0], position[1], position[2]);

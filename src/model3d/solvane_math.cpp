@@ -58,18 +58,6 @@ void BuildProjection(float p[16], int32_t width, int32_t height, float fov, floa
     p[14] = -1.0f;
 }
 
-namespace {
-
-// Scales v to unit length; a zero vector (a camera looking straight along the up
-// axis, or eye on target) stays zero.
-void Normalise(float v[3]) {
-    const float length = std::sqrt(Dot3(v, v));
-    if (length <= 0.0f) return;
-    for (int i = 0; i < 3; ++i) v[i] /= length;
-}
-
-}  // namespace
-
 void BuildLookAt(float m[16], const float eye[3], const float target[3]) {
     float f[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
     const float fs = InvSqrt(Dot3(f, f));
@@ -77,14 +65,13 @@ void BuildLookAt(float m[16], const float eye[3], const float target[3]) {
     float up[3] = {0.0f, 1.0f, 0.0f};
     const float us = InvSqrt(Dot3(up, up));
     for (float& v : up) v *= us;
-    // The side vector's length is the sine of the angle to the vertical: normalised
-    // here (and u with it) so a pitched camera is a rotation, not a squashed view.
+    // s and u are not normalised: their length is the sine of the angle between the
+    // view and the vertical (about 0.446 for the initial camera), a uniform zoom of the
+    // view's x and y that every game's framing was tuned against.
     float s[3];
     Cross3(up, f, s);
-    Normalise(s);
     float u[3];
     Cross3(f, s, u);
-    Normalise(u);
     float r[16];
     Mat4Identity(r);
     for (int i = 0; i < 3; ++i) {

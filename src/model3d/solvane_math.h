@@ -19,5 +19,6 @@ void Mat4Transpose(const float m[16], float out[16]);
 // Perspective with a vertical field of view (radians): f = 1 / tan(fov / 2), a = w / h.
 void BuildProjection(float p[16], int32_t width, int32_t height, float fov, float near_z, float far_z);
 // Look-at with the world's up (0, 1, 0): forward from target to eye through InvSqrt,
-// side and up vectors normalised so the rotation stays orthonormal at any pitch.
+// side = up x forward and up = forward x side as they come, not normalised (so a
+// pitched camera also scales the view's x and y by the sine of its angle to the vertical).
 void BuildLookAt(float m[16], const float eye[3], const float target[3]);

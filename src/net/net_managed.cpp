@@ -77,13 +77,13 @@ NetPacket* TakeLoopback(NetHost* endpoint) {
 
 NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
                          const NetAddress& from) {
-    // Only the server's own address speaks as the server: a marked datagram from
-    // anywhere else is a forgery.
-    if (h.mport != NET_MPORT_SERVER || !SameAddress(endpoint->address, from)) {
+    // Once connected, only the address that answered the intro speaks as the server.
+    const bool connected = endpoint->mport != NET_MPORT_UNASSIGNED;
+    if (h.mport != NET_MPORT_SERVER || (connected && !SameAddress(endpoint->address, from))) {
         Log("NET packet not from the server! Discarding..\n");
         return Discarded(p);
     }
-    if (endpoint->mport != NET_MPORT_UNASSIGNED) {
+    if (connected) {
         p->peer = endpoint;
         return p;
     }
@@ -91,6 +91,11 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
         Log("NET port accept too short (%d bytes)! Discarding..\n", p->size);
         return Discarded(p);
     }
+    // The port accept may come from another address than the one the intro went to
+    // (a broadcast, an alias of the server, a second interface): the address that
+    // answered becomes the client's server.
+    endpoint->address = from;
+    endpoint->port = NetGetPort(from);
     endpoint->mport = GetU16(p->data);
     ++net.mport_assignments;
     Log("NET server assigned mport (%d) to this client. (seq %d)\n", endpoint->mport,
@@ -100,7 +105,47 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
     return Discarded(p);
 }
 
+// An accepted connection of this server that has sent nothing since its port accept.
+bool IsSilent(int index, int server_index) {
+    const NetHost& h = net.hosts[index];
+    return h.in_use && h.role == NET_ROLE_CLIENT && net.owner[index] == server_index && !net.heard[index];
+}
+
+// The oldest silent connection of the server, from the given address only when
+// ip is not null; -1 when there is none. count receives how many there are.
+int OldestSilent(int server_index, const uint8_t* ip, int* count) {
+    int oldest = -1;
+    *count = 0;
+    for (int i = 0; i < kNetHosts; ++i) {
+        if (!IsSilent(i, server_index) || (ip && std::memcmp(net.hosts[i].ip, ip, 4) != 0)) continue;
+        ++*count;
+        if (oldest < 0 || net.accepted_order[i] - net.accepted_order[oldest] > 0x80000000u) oldest = i;
+    }
+    return oldest;
+}
+
+void RecycleSilent(int index) {
+    NetHost& h = net.hosts[index];
+    Log("NET recycling silent connection (mport %d, ip %X): nothing heard since its port accept\n", h.mport,
+        GetU32(h.ip));
+    NetReleaseRecord(&h);
+}
+
+// Makes room for an intro from ip: recycles the oldest silent connection from that
+// address when it has its share, and the oldest silent one of any address when no
+// record is free.
+void MakeRoomForIntro(const NetHost* server, const uint8_t* ip) {
+    const int self = NetRecordIndex(server);
+    int count = 0;
+    int oldest = OldestSilent(self, ip, &count);
+    if (count >= kNetSilentPerAddress) RecycleSilent(oldest);
+    if (NetFindFreeRecord() >= 0) return;
+    oldest = OldestSilent(self, nullptr, &count);
+    if (oldest >= 0) RecycleSilent(oldest);
+}
+
 NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const NetAddress& from) {
+    MakeRoomForIntro(server, from.addr);
     int index = NetFindFreeRecord();
     if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
         Log("WARNING: NET out of free connection slots.\n");
@@ -132,6 +177,8 @@ NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const NetAddress& fr
     c->role = NET_ROLE_CLIENT;
     c->accepted = 1;
     net.owner[index] = NetRecordIndex(server);
+    net.heard[index] = 0;
+    net.accepted_order[index] = ++net.accept_count;
     Log("Sending port accept (mport: %d)\n", c->mport);
     uint8_t data[2];
     PutU16(data, c->mport);
@@ -149,6 +196,7 @@ NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
         // A connection of this server, by its mport and the sender's full address.
         if (c.in_use && net.owner[i] == self && c.mport == h.mport &&
             SameAddress(c.address, from)) {
+            net.heard[i] = 1;
             p->peer = &c;
             return p;
         }
@@ -183,7 +231,14 @@ extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t fla
         Log("SendPacket: Warning, bad packet (size %d).\n", size);
         return 0;
     }
-    if (!endpoint->managed || (flags & NET_RAW)) return NetRawSend(endpoint, peer, packet->data, size);
+    const bool raw = !endpoint->managed || (flags & NET_RAW);
+    // Larger packets would pass here and then fail in the system ("sent only -1 bytes").
+    const int limit = raw ? kNetMaxDatagram : kNetMaxManagedData;
+    if (size > limit) {
+        Log("SendPacket: Warning, packet too large (%d bytes, at most %d).\n", size, limit);
+        return 0;
+    }
+    if (raw) return NetRawSend(endpoint, peer, packet->data, size);
     if (endpoint->mport == NET_MPORT_UNASSIGNED) {
         if (size != 2) {
             Log("Can't send real packets (size %d != sizeof (uint16)), no port assigned yet..\n",
@@ -191,11 +246,6 @@ extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t fla
             return 0;
         }
         Log("Sending the intro packet..\n");
-    }
-    if (size > kNetMaxManagedData) {
-        Log("SendPacket: Warning, packet too large (%d bytes, at most %d).\n", size,
-            kNetMaxManagedData);
-        return 0;
     }
     uint8_t* out = net.send_buffer;
     WriteHeader(out, Header{endpoint->mport, packet->type, size});

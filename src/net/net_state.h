@@ -8,9 +8,15 @@
 inline constexpr int kNetHosts = 64;
 inline constexpr int kNetBufferBytes = 65536;
 inline constexpr int kNetHeaderBytes = 8;
-// The send buffer holds the header and the data of one managed datagram.
-inline constexpr int kNetMaxManagedData = kNetBufferBytes - kNetHeaderBytes;
+// One UDP datagram over IPv4 carries at most 65535 - 20 (IP header) - 8 (UDP header)
+// bytes: the limit of a raw packet, and of a managed packet's header and data.
+inline constexpr int kNetMaxDatagram = 65507;
+inline constexpr int kNetMaxManagedData = kNetMaxDatagram - kNetHeaderBytes;
 inline constexpr uint16_t kMportNever = 0xDEAC;
+// Accepted connections that have sent nothing since their port accept, kept per source
+// address; a further intro from that address recycles the oldest of them. Forged
+// intros cannot answer a port accept, so they stay silent and make room again.
+inline constexpr int kNetSilentPerAddress = 4;
 
 struct NetState {
     NetHost hosts[kNetHosts];
@@ -20,6 +26,11 @@ struct NetState {
     // A record taken for a connection request while the game's Event decides; the
     // free-record search skips it so an endpoint opened from inside Event cannot take it.
     int pending = -1;
+    // Per record: a datagram came from this connection since its port accept, and the
+    // order of its acceptance (oldest first when a silent one is recycled).
+    uint8_t heard[kNetHosts];
+    uint32_t accepted_order[kNetHosts];
+    uint32_t accept_count = 0;
     uint8_t receive_buffer[kNetBufferBytes];
     uint8_t send_buffer[kNetBufferBytes];
     uint8_t loopback[kNetBufferBytes];

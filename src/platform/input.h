@@ -13,7 +13,7 @@ void SetInputState(int32_t code, int32_t value);
 void SetInputValue(int32_t code, float value);
 void SelectCursor(const char* name);
 }
-// Resets the position slots of raw mice 0..7 (start-up step 20).
+// Resets the position slots of raw mice 0..7 (at start-up, before raw mouse input starts).
 void ResetRawMousePositions();
 // Starts raw input of several mice; false when none can be read.
 bool StartRawMouse();

@@ -9,19 +9,20 @@
 #include "sys/window.h"
 
 MainWindowGeometry main_window;
+MainWindowLife main_window_life;
 WindowHooks window_hooks;
 
 bool CreateMainWindow() {
     SysSetWindowProc(MainWindowProc);
-    WindowSpec spec;
-    spec.title = host.prog ? host.prog->name : "";
-    spec.width = host.params.width;
-    spec.height = host.params.height;
+    MainWindowSettings settings;
+    settings.title = host.prog ? host.prog->name : "";
+    settings.width = host.params.width;
+    settings.height = host.params.height;
     // Full screen: a window of the mode; the display mode switch (or the scaled
     // full-screen window) is made by the back-end once its mode is chosen.
-    spec.fullscreen = false;
-    spec.opengl = host.params.gl_active != 0;
-    if (!SysCreateMainWindow(spec)) {
+    settings.fullscreen = false;
+    settings.opengl = host.params.gl_active != 0;
+    if (!SysCreateMainWindow(settings)) {
         Log("<= [FAIL] CreateWindowEx failed.\n");
         return false;
     }

@@ -14,16 +14,19 @@
 #include "sys/window.h"
 
 ConsoleState console;
+ScreenshotKeyState screenshot_key;
 
 namespace {
 
 // Messages the layer does not produce itself but the procedure answers.
 constexpr uint32_t kMsgEraseBackground = 0x0014, kMsgSetCursor = 0x0020, kMsgSysCommand = 0x0112;
 constexpr uint32_t kSizeHidden = 4;
-constexpr uintptr_t kScSize = 0xF000, kScMove = 0xF010, kScMaximize = 0xF030, kScMonitorPower = 0xF170;
+constexpr uintptr_t kScSize = 0xF000, kScMove = 0xF010, kScMaximize = 0xF030, kScClose = 0xF060,
+                    kScMonitorPower = 0xF170;
 
 constexpr int32_t kVkBack = 0x08, kVkReturn = 0x0D, kVkMenu = 0x12, kVkPrior = 0x21, kVkNext = 0x22,
-                  kVkEnd = 0x23, kVkUp = 0x26, kVkDown = 0x28, kVkF1 = 0x70;
+                  kVkEnd = 0x23, kVkUp = 0x26, kVkDown = 0x28, kVkF1 = 0x70, kVkF4 = 0x73;
+constexpr intptr_t kKeyAltDown = intptr_t{1} << 29;
 constexpr uint32_t kSectionSign = 0xA7;
 constexpr int32_t kQuolaVersion = 6;
 
@@ -55,12 +58,22 @@ GamePoint ToGame(int32_t rx, int32_t ry) {
                      static_cast<float>(ry) / Scale(r.bottom - r.top, host.params.height)};
 }
 
-// Pointer messages carry client coordinates as two unsigned 16-bit values.
+// Pointer messages carry client coordinates as two 16-bit values, read as signed: while
+// a button is held the pointer is captured and positions left of or above the client
+// area are negative (the platform's signed point macros read them so).
 GamePoint ClientPoint(intptr_t lparam) {
     const auto packed = static_cast<uint32_t>(lparam);
-    const int32_t px = static_cast<int32_t>(packed & 0xFFFFu), py = static_cast<int32_t>(packed >> 16);
+    const int32_t px = static_cast<int16_t>(packed & 0xFFFFu), py = static_cast<int16_t>(packed >> 16);
     const ClientRect& r = main_window.client_rect;
     return ToGame(px + main_window.origin_x - r.left, py + main_window.origin_y - r.top);
+}
+
+// The host's own command QUOLA_FRAME_GRAPH; the toggle character that opened the
+// console may lead the line.
+bool IsFrameGraphCommand(const char* line) {
+    const char toggle = static_cast<char>(config.console_toggle_key & 0xFF);
+    if (toggle != 0 && line[0] == toggle) ++line;
+    return std::strcmp(line, "QUOLA_FRAME_GRAPH") == 0;
 }
 
 void ConsoleEnter() {
@@ -72,6 +85,9 @@ void ConsoleEnter() {
     if (std::strcmp(console.console_input, "QUOLA_INFO") == 0) {
         Log("QUOLA version %.4d\n", kQuolaVersion);
         Log("GL texture memory allocated: %d\n", window_hooks.gl_texture_memory ? window_hooks.gl_texture_memory() : 0);
+    } else if (IsFrameGraphCommand(console.console_input)) {
+        console.show_frame_graph = console.show_frame_graph ? 0 : 1;
+        Log("frame-time graph %s\n", console.show_frame_graph ? "on" : "off");
     } else {
         ProgEvent e{};
         e.type = QUO_EV_CONSOLE_COMMAND;
@@ -103,7 +119,19 @@ bool ConsoleKey(int32_t k) {
     }
 }
 
+// The screenshot key is seen in the console too, and still reaches the module.
+void ScreenshotKeyDown(int32_t k) {
+    if (k != config.screenshot_key || k == 0) return;
+    if (!screenshot_key.held) screenshot_key.requested = 1;
+    screenshot_key.held = 1;
+}
+
+void ScreenshotKeyUp(int32_t k) {
+    if (k == config.screenshot_key) screenshot_key.held = 0;
+}
+
 void KeyDown(int32_t k) {
+    ScreenshotKeyDown(k);
     if (ConsoleTakesKeys()) {
         if (ConsoleKey(k)) return;
     } else {
@@ -219,7 +247,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
     const int32_t key = static_cast<int32_t>(wparam & 0xFFu);
     switch (id) {
     case kMsgDestroy:
-        if (host.running) SysPostQuitMessage(0);
+        if (host.running && !main_window_life.replacing) SysPostQuitMessage(0);
         return 0;
     case kMsgClose:  // default processing destroys the window
         SysDestroyMainWindow();
@@ -238,6 +266,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         return 0;
     case kMsgKeyDown: KeyDown(key); return 0;
     case kMsgKeyUp:
+        ScreenshotKeyUp(key);
         input_state[key] = 0;
         SendKeyEvent(QUO_EV_KEY_UP, key);
         return 0;
@@ -253,13 +282,20 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
             return 0;
         }
         KeyDown(key);
+        if (key == kVkF4 && (lparam & kKeyAltDown)) {
+            // Alt+F4: the default processing closes the window (a window manager may have
+            // taken the chord before; without one it reaches us).
+            MainWindowProc(kMsgSysCommand, kScClose, 0);
+        }
         return 0;
     case kMsgSysKeyUp:
+        ScreenshotKeyUp(key);
         input_state[key] = 0;  // no event: the release of an Alt chord is silent
         return 0;
     case kMsgSysCommand:
         if (wparam == kScSize || wparam == kScMove || wparam == kScMaximize || wparam == kScMonitorPower)
             return host.params.windowed ? 0 : 1;
+        if (wparam == kScClose) SysDestroyMainWindow();  // default processing: close the window
         return 0;
     case kMsgMouseMove: MouseMove(lparam); return 0;
     case kMsgLButtonDown: Button(QUO_IN_LBUTTON, true, lparam); return 0;

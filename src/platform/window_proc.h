@@ -15,8 +15,17 @@ struct ConsoleState {
     int32_t history_browse = 0;
     int32_t console_scroll = 0;
     uint8_t show_frame_rate = 0;
+    uint8_t show_frame_graph = 0;  // the frame-time graph (console command QUOLA_FRAME_GRAPH)
 };
 extern ConsoleState console;
+
+// The screenshot key (quola.ini's screenshot_key): a press, not its auto-repeat, asks
+// for a screenshot; RunFrame takes it after presenting and clears the request.
+struct ScreenshotKeyState {
+    uint8_t held = 0;
+    uint8_t requested = 0;
+};
+extern ScreenshotKeyState screenshot_key;
 
 struct ClientRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -30,6 +39,13 @@ struct MainWindowGeometry {
     int32_t origin_x = 0, origin_y = 0;
 };
 extern MainWindowGeometry main_window;
+
+struct MainWindowLife {
+    // Set while a video re-initialisation replaces the window: destroying the old one is
+    // no close and posts no quit (the re-initialisation posts the one the loop swallows).
+    bool replacing = false;
+};
+extern MainWindowLife main_window_life;
 
 // Hooks the video back-end installs; null leaves the values as they are.
 struct WindowHooks {

@@ -1,5 +1,6 @@
-// PNG writing and reading through SDL2_image, and the per-channel comparison of a
-// captured frame with its golden picture.
+// PNG writing (the OS layer's) and reading through SDL2_image (golden pictures are read
+// through the OS layer's input check, then decoded as PNG only), and the per-channel
+// comparison of a captured frame with its golden picture.
 #include "runner/image.h"
 
 #include <SDL.h>
@@ -7,8 +8,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "sys/fs.h"
+
+#include "sys/png_file.h"
 
 namespace {
+
+// Far above any frame a game shows.
+constexpr int64_t kMaxGoldenFileBytes = 256LL << 20;
 
 int32_t ChannelDifference(uint32_t a, uint32_t b, int shift) {
     return std::abs(static_cast<int32_t>((a >> shift) & 0xFFu) - static_cast<int32_t>((b >> shift) & 0xFFu));
@@ -17,37 +26,19 @@ int32_t ChannelDifference(uint32_t a, uint32_t b, int shift) {
 }  // namespace
 
 bool SavePng(const std::string& path, const Image& image, std::string& error) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+    if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
         error = "no picture to write";
         return false;
     }
-    // Opaque copy: frame-buffer alpha is whatever the drawing left there.
-    std::vector<uint32_t> opaque(image.pixels);
-    for (uint32_t& p : opaque) p |= 0xFF000000u;
-    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(opaque.data(), image.width, image.height, 32,
-                                                           image.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!argb) {
-        error = SDL_GetError();
-        return false;
-    }
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(argb);
-    if (!rgb) {
-        error = SDL_GetError();
-        return false;
-    }
-    const int rc = IMG_SavePNG(rgb, path.c_str());
-    SDL_FreeSurface(rgb);
-    if (rc != 0) {
-        error = SDL_GetError();
-        return false;
-    }
-    return true;
+    return SysSavePng(path.c_str(), image.pixels.data(), image.width, image.height, error);
 }
 
 bool LoadPng(const std::string& path, Image& image, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    // Read through the input check: a FIFO or device among the goldens is refused at once.
+    std::vector<unsigned char> bytes;
+    if (!SysReadInputFile(path.c_str(), kMaxGoldenFileBytes, bytes, &error)) return false;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = source ? IMG_LoadTyped_RW(source, 1, "PNG") : nullptr;
     if (!loaded) {
         error = SDL_GetError();
         return false;
@@ -75,6 +66,35 @@ bool LoadPng(const std::string& path, Image& image, std::string& error) {
     return true;
 }
 
+namespace {
+// The largest of the red, green and blue differences of two pixels.
+int32_t PixelDifference(uint32_t a, uint32_t b) {
+    int32_t d = ChannelDifference(a, b, 16);
+    const int32_t dg = ChannelDifference(a, b, 8), db = ChannelDifference(a, b, 0);
+    if (dg > d) d = dg;
+    if (db > d) d = db;
+    return d;
+}
+}  // namespace
+
+Image DifferenceImage(const Image& got, const Image& want, int32_t tolerance) {
+    Image out;
+    out.width = want.width;
+    out.height = want.height;
+    out.pixels.resize(want.pixels.size());
+    for (size_t i = 0; i < want.pixels.size() && i < got.pixels.size(); ++i) {
+        const uint32_t w = want.pixels[i];
+        if (PixelDifference(got.pixels[i], w) > tolerance) {
+            out.pixels[i] = 0xFFFF0000u;
+            continue;
+        }
+        const uint32_t grey = (((w >> 16) & 0xFF) * 77 + ((w >> 8) & 0xFF) * 150 + (w & 0xFF) * 29) >> 8;
+        const uint32_t dim = 32 + grey / 3;
+        out.pixels[i] = 0xFF000000u | (dim << 16) | (dim << 8) | dim;
+    }
+    return out;
+}
+
 ImageDiff CompareImages(const Image& got, const Image& want, int32_t tolerance) {
     ImageDiff diff;
     if (got.width != want.width || got.height != want.height) {
@@ -85,10 +105,7 @@ ImageDiff CompareImages(const Image& got, const Image& want, int32_t tolerance) 
         for (int32_t x = 0; x < got.width; ++x) {
             const size_t i = static_cast<size_t>(y) * static_cast<size_t>(got.width) + static_cast<size_t>(x);
             const uint32_t a = got.pixels[i], b = want.pixels[i];
-            int32_t d = ChannelDifference(a, b, 16);
-            const int32_t dg = ChannelDifference(a, b, 8), db = ChannelDifference(a, b, 0);
-            if (dg > d) d = dg;
-            if (db > d) d = db;
+            const int32_t d = PixelDifference(a, b);
             if (d > diff.max_difference) diff.max_difference = d;
             if (d > tolerance) {
                 if (diff.differing == 0) {

@@ -29,3 +29,8 @@ struct ImageDiff {
 // Compares red, green and blue of every pixel; a pixel differs when one of its
 // channels differs by more than tolerance.
 ImageDiff CompareImages(const Image& got, const Image& want, int32_t tolerance);
+
+// The picture of what differs, for a person to look at: every pixel whose channels
+// differ by more than tolerance in full red, every other pixel as a dimmed grey of
+// want (so the scene stays recognisable). The two pictures must have the same size.
+Image DifferenceImage(const Image& got, const Image& want, int32_t tolerance);

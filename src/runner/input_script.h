@@ -18,6 +18,9 @@ struct ScriptEvent {
     int line = 0;            // line in the script, for messages
 };
 
+// Largest script file quola-run reads.
+inline constexpr int64_t kMaxInputScriptBytes = 16LL << 20;
+
 // Parses a whole script. On failure returns false with error naming the line.
 bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
 

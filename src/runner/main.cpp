@@ -8,16 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/startup.h"
 #include "runner/input_script.h"
 #include "runner/options.h"
+#include "runner/fast_run.h"
 #include "runner/run_session.h"
+#include "runner/session_watch.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -110,12 +111,14 @@ int main(int argc, char** argv) {
     }
     if (!o.out_dir.empty() && !o.CapturesSelected()) return Usage("--out needs --capture-every or --capture-frames");
     if (!o.input_file.empty()) {
-        std::ifstream in(o.input_file, std::ios::binary);
-        if (!in) return Usage("cannot read the input script " + o.input_file);
-        std::stringstream text;
-        text << in.rdbuf();
+        // A FIFO, device or huge file given as the script is refused, never waited on.
+        std::vector<unsigned char> bytes;
+        std::string reason;
+        if (!SysReadInputFile(o.input_file.c_str(), kMaxInputScriptBytes, bytes, &reason))
+            return Usage("cannot read the input script " + o.input_file + ": " + reason);
         std::vector<ScriptEvent> events;
-        if (!ParseInputScript(text.str(), events, error)) return Usage(o.input_file + ": " + error);
+        if (!ParseInputScript(std::string(bytes.begin(), bytes.end()), events, error))
+            return Usage(o.input_file + ": " + error);
         session.input = InputInjector(std::move(events));
     }
 
@@ -127,18 +130,24 @@ int main(int argc, char** argv) {
         fs::create_directories(parent, ec);
         if (!fs::is_directory(parent)) return Usage("cannot create the folder of " + o.audio_out);
         session.raw_audio_path = o.audio_out + ".raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str(), 1);
+        // With --fast the sound is rendered frame by frame by quola-run itself.
+        if (!o.fast) {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str(), 1);
+        }
     }
     if (o.headless) {
         if (!HasDisplay()) SetIfUnset("SDL_VIDEODRIVER", o.video == VideoChoice::Software ? "dummy" : "offscreen");
         if (o.audio_out.empty()) SetIfUnset("SDL_AUDIODRIVER", "dummy");
     }
 
+    // A crash or a kill ends the child; this process reports it.
+    RunSessionInChild(o.game_folder);
     session.report = KeepStream(STDOUT_FILENO, stdout);
     session.errors = KeepStream(STDERR_FILENO, stderr);
     if (chdir(o.game_folder.c_str()) != 0) return Usage("cannot enter the game folder " + o.game_folder);
 
+    if (o.fast && !BeginFastRun(session.raw_audio_path, o.frame_time_ms, error)) return Usage(error);
     BeginRun();
     StartWatchdog();
     // QuolaMain returns only when the game did not start or its window was closed;

@@ -24,6 +24,11 @@ const char kRunnerHelp[] =
     "                       whose frame loop is stuck is ended at once 5 s later\n"
     "  --frame-time MS      hand every frame exactly MS milliseconds (1..1000) as its\n"
     "                       elapsed time, so that animations driven by it repeat exactly\n"
+    "  --fast               run frames one after the other without waiting for real\n"
+    "                       time: the engine's clock advances by the frame time (the\n"
+    "                       --frame-time, else the module's frame period) per frame,\n"
+    "                       the mixer is updated and the sound rendered in step with\n"
+    "                       it (--audio-out then needs no real-time sound driver)\n"
     "  --video software|auto  software: never OpenGL (the module's use_3d is cleared);\n"
     "                       auto: as the module asks and quola.ini allows (the default)\n"
     "  --headless           no display needed: unless DISPLAY or WAYLAND_DISPLAY is set\n"
@@ -42,12 +47,16 @@ const char kRunnerHelp[] =
     "                       number in six digits); DIR is created when missing\n"
     "  --golden DIR         compare every captured frame with DIR/frame_NNNNNN.png;\n"
     "                       without a --capture option, the frames that have a golden\n"
-    "                       image in DIR are captured; a missing golden is a difference\n"
+    "                       image in DIR are captured; a missing golden is a difference;\n"
+    "                       a frame that differs gets frame_NNNNNN.diff.png (changed\n"
+    "                       pixels in red on a dimmed golden) beside it in the --out\n"
+    "                       DIR, or in GAME-FOLDER/golden-diff with the frame itself\n"
     "  --tolerance N        allow N (0..255) per colour channel (default 0: exact)\n"
     "  --audio-out FILE     write the mixed sound output as a 16-bit stereo WAV file:\n"
     "                       the sound device runs on SDL's 'disk' driver, paced in real\n"
-    "                       time, and its raw output (FILE.raw while running) becomes\n"
-    "                       the WAV when the run ends\n"
+    "                       time (with --fast: rendered by quola-run frame by frame),\n"
+    "                       and its raw output (FILE.raw while running) becomes the\n"
+    "                       WAV when the run ends\n"
     "\n"
     "Frames are counted from 1; frame N is the N-th call of the module's Frame. A frame\n"
     "is captured after it is drawn, from the engine's frame buffer (red, green and blue;\n"
@@ -79,7 +88,10 @@ const char kRunnerHelp[] =
     "Exit status: 0 the run ended as asked and every comparison passed; 1 bad command\n"
     "line or input script; 2 the module or the engine did not start (or Init failed);\n"
     "3 timeout; 4 a frame differs from its golden; 5 a frame or the sound could not be\n"
-    "captured or written. A short report goes to standard output.\n"
+    "captured or written; 6 the session crashed or was killed by a signal: the report\n"
+    "names the signal, where it struck (the module's Init, Frame, Event or Shutdown, or\n"
+    "the host), the last frame reached and the game's log files. A short report goes to\n"
+    "standard output.\n"
     "\n"
     "Example:\n"
     "  quola-run --headless --video software --frames 120 --frame-time 16 \\\n"
@@ -227,6 +239,9 @@ ParseOutcome ParseRunOptions(const std::vector<std::string>& args, RunOptions& o
                 error = "--video is software or auto, not '" + v + "'";
                 return ParseOutcome::Error;
             }
+        } else if (name == "--fast") {
+            if (!flag()) return ParseOutcome::Error;
+            out.fast = true;
         } else if (name == "--headless") {
             if (!flag()) return ParseOutcome::Error;
             out.headless = true;

@@ -22,6 +22,7 @@ struct RunOptions {
     VideoChoice video = VideoChoice::Auto;
     bool headless = false;
     uint32_t frame_time_ms = 0;       // 0: the measured elapsed time
+    bool fast = false;                // frames follow each other without waiting for real time
 
     bool CapturesSelected() const { return capture_every > 0 || !capture_frames.empty(); }
     // True when frame (counted from 1) is one of the chosen capture frames.
@@ -43,3 +44,4 @@ inline constexpr int kExitStartFailed = 2;  // the module or the engine did not 
 inline constexpr int kExitTimeout = 3;      // --timeout passed before the run ended
 inline constexpr int kExitGolden = 4;       // a captured frame differs from its golden
 inline constexpr int kExitOutput = 5;       // a frame or the audio could not be captured or written
+inline constexpr int kExitCrashed = 6;      // a signal ended the session (a crash, or killed from outside)

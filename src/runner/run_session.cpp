@@ -14,7 +14,9 @@
 #include "core/config.h"
 #include "core/host.h"
 #include "core/log.h"
+#include "runner/fast_run.h"
 #include "runner/frame_source.h"
+#include "runner/session_watch.h"
 #include "runner/wav_out.h"
 #include "sys/message_box.h"
 
@@ -31,6 +33,30 @@ std::string FrameFileName(int64_t frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06" PRId64 ".png", frame);
     return name;
+}
+
+// Where a differing frame and its difference image go: beside the captured frames,
+// or (without --out) in the game folder's golden-diff/.
+std::string DifferenceFolder() {
+    if (!session.options.out_dir.empty()) return session.options.out_dir;
+    const fs::path folder = fs::path(session.options.game_folder) / "golden-diff";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder.string();
+}
+
+// Writes the difference image (and, without --out, the frame itself); returns the
+// text naming it for the report, or why it could not be written.
+std::string WriteDifference(const std::string& name, const Image& frame, const Image& golden) {
+    const fs::path folder = DifferenceFolder();
+    std::string error;
+    if (session.options.out_dir.empty() && !SavePng((folder / name).string(), frame, error))
+        return "; the frame could not be written: " + error;
+    const std::string stem = name.substr(0, name.size() - 4);  // without ".png"
+    const std::string path = (folder / (stem + ".diff.png")).string();
+    if (!SavePng(path, DifferenceImage(frame, golden, session.options.tolerance), error))
+        return "; the difference image could not be written: " + error;
+    return "; differences in red: " + path;
 }
 
 void CompareWithGolden(const std::string& name, const Image& frame) {
@@ -61,7 +87,9 @@ void CompareWithGolden(const std::string& name, const Image& frame) {
                       diff.differing, static_cast<int64_t>(frame.pixels.size()), diff.max_difference, diff.first_x,
                       diff.first_y, diff.got, diff.want);
     }
-    session.golden_notes.push_back({name, text});
+    std::string note = text;
+    if (!diff.size_differs) note += WriteDifference(name, frame, golden);
+    session.golden_notes.push_back({name, note});
 }
 
 void CaptureFrame(int64_t frame) {
@@ -82,11 +110,14 @@ void CaptureFrame(int64_t frame) {
 
 void OnModuleLoaded(ProgInterface* prog) {
     session.module_loaded = true;
+    WatchNoteLogFile(LogFileName(), config.log_to_file != 0);
     if (session.options.video == VideoChoice::Software) prog->params.use_3d = 0;
 }
 
 void OnFrameDone() {
+    if (session.options.fast) StepFastAudio();
     const int64_t frame = ++session.frames;
+    WatchNoteFrame(frame);
     if (session.options.CaptureWanted(frame)) CaptureFrame(frame);
     if (session.options.frames > 0 && frame >= session.options.frames) {
         session.quit_by_frames = true;
@@ -123,6 +154,7 @@ void PrintLogTail(FILE* out) {
 
 void FinishAudio(bool engine_shut_down, bool started) {
     const std::string& raw = session.raw_audio_path;
+    if (session.options.fast) EndFastRun();
     if (raw.empty()) return;
     // Without ShutdownCore the device is still open: close it so the driver's file is complete.
     if (!engine_shut_down && host.audio_present && mixer) mixer->MIXR_ShutdownAudio();

@@ -1,23 +1,49 @@
-// The 32-bit millisecond clock (it wraps after about 49.7 days, like the platform clock
-// it replaces) and sleeps on the system's clock, or on the fake clock used by tests.
+// The 32-bit millisecond clock on CLOCK_MONOTONIC (it wraps after about 49.7 days,
+// like the platform clock it replaces), sleeps, absolute-deadline sleeps with a narrow
+// timer slack for the frame loop, and the fake clock used by tests.
 #include "sys/clock.h"
 
-#include <atomic>
+#include <sys/prctl.h>
 
-#include "sys/clock_native.h"
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <sched.h>
 
 namespace {
 
+// Timer slack while the frame loop runs: a deadline sleep may wake this much late.
+constexpr unsigned long kFrameTimerSlackNs = 1000;
+
 struct ClockState {
     std::atomic<FakeClock*> fake{nullptr};
+    long saved_slack = -1;  // the slack before SysTimerBeginPeriod, -1 when not narrowed
 };
 ClockState clock_state;
+
+uint64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
 
 }  // namespace
 
 uint32_t SysMilliseconds() {
     if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed)) return fake->now;
-    return static_cast<uint32_t>(SysNativeMilliseconds());  // the low 32 bits: callers subtract with wrap-around
+    return static_cast<uint32_t>(MonotonicNs() / 1000000u);  // low 32 bits: callers subtract with wrap-around
+}
+
+uint64_t SysNanoseconds() {
+    if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed))
+        return static_cast<uint64_t>(fake->now) * 1000000u;
+    return MonotonicNs();
+}
+
+uint64_t SysMicroseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 void SysSleep(uint32_t ms) {
@@ -27,7 +53,49 @@ void SysSleep(uint32_t ms) {
         fake->slept_ms += ms;
         return;
     }
-    SysNativeSleep(ms);
+    if (ms == 0) {
+        sched_yield();
+        return;
+    }
+    timespec want{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+    timespec left{};
+    while (nanosleep(&want, &left) != 0 && errno == EINTR) want = left;
+}
+
+void SysSleepUntil(uint64_t deadline_ns) {
+    if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed)) {
+        const uint64_t now_ns = static_cast<uint64_t>(fake->now) * 1000000u;
+        if (deadline_ns <= now_ns) return;
+        const auto ms = static_cast<uint32_t>((deadline_ns - now_ns + 999999u) / 1000000u);
+        fake->now += ms;
+        fake->sleeps += 1;
+        fake->slept_ms += ms;
+        return;
+    }
+    timespec until{static_cast<time_t>(deadline_ns / 1000000000u), static_cast<long>(deadline_ns % 1000000000u)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+void SysSpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void SysTimerBeginPeriod(uint32_t) {
+    if (clock_state.saved_slack >= 0) return;
+    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    if (slack < 0) return;
+    clock_state.saved_slack = slack;
+    prctl(PR_SET_TIMERSLACK, kFrameTimerSlackNs, 0, 0, 0);
+}
+
+void SysTimerEndPeriod(uint32_t) {
+    if (clock_state.saved_slack < 0) return;
+    // 0 would mean "the default", which is what a slack of 0 read back stands for too.
+    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(clock_state.saved_slack), 0, 0, 0);
+    clock_state.saved_slack = -1;
 }
 
 void SysUseFakeClock(FakeClock* clock) { clock_state.fake.store(clock, std::memory_order_relaxed); }

@@ -370,9 +370,12 @@ void SysMessageBoxWithIcon(const char* caption, const char* text, MessageBoxIcon
     if (!IsHeadless() && !(box_log && *box_log)) {
         const Uint32 flags = icon == MessageBoxIcon::kInformation ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_WARNING;
         SDL_Window* parent = engine.current ? engine.current->window : nullptr;
-        if (SDL_ShowSimpleMessageBox(flags, SysToUtf8(caption).c_str(), SysToUtf8(text).c_str(), parent) == 0) return;
+        if (SDL_ShowSimpleMessageBox(flags, SysToUtf8(caption).c_str(), SysToUtf8(text).c_str(), parent) == 0) {
+            SysMessageBoxToTerminal(caption, text);
+            return;
+        }
     }
-    SysMessageBox(caption, text);  // the handler seam, the box log file, or standard error
+    SysMessageBox(caption, text);  // the handler seam, the terminal, the box log file
 }
 
 void SysSetIconMessageBoxHandler(std::function<void(const char*, const char*, MessageBoxIcon)> handler) {

@@ -37,6 +37,8 @@ class SdlDisplay : public DisplayDevice {
 public:
     bool Available() override { return SysVideoInit() && SDL_GetNumVideoDisplays() > 0; }
 
+    bool ScalesUnlistedModes() override { return true; }
+
     uint32_t Create() override {
         if (!SysVideoInit()) return kDisplayErrGeneric;
         created_ = true;
@@ -46,7 +48,6 @@ public:
     void Release() override {
         created_ = false;
         fullscreen_ = false;
-        scaled_ = false;
     }
 
     int32_t DesktopDepth() override {
@@ -95,22 +96,20 @@ public:
             if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
             if (m.w == width && m.h == height && DepthOfFormat(m.format) == bits) {
                 // The display offers the exact mode: a real mode switch.
+                SysMainWindowToDisplayOrigin();
                 if (SDL_SetWindowDisplayMode(window, &m) == 0 &&
                     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) {
-                    scaled_ = false;
                     return kDisplayOk;
                 }
             }
         }
         // Any other mode: a full-screen window at the desktop's size, the frame scaled into it.
-        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return kDisplayErrInvalidMode;
-        scaled_ = true;
+        if (!SysMainWindowCoverDisplay()) return kDisplayErrInvalidMode;
         return kDisplayOk;
     }
 
     void RestoreDisplayMode() override {
         if (SDL_Window* window = SysMainWindow()) SDL_SetWindowFullscreen(window, 0);
-        scaled_ = false;
         mode_bits_ = 0;
     }
 
@@ -184,9 +183,9 @@ public:
     uint32_t BltFast(DisplaySurface*, DisplaySurface* source) override {
         SDL_Window* window = SysMainWindow();
         if (!window) return kDisplayErrSurfaceLost;
-        SDL_Rect dest{0, 0, source->width, source->height};
-        if (scaled_) dest = ScaledArea(window);
-        return CopyToWindow(window, source, dest);
+        // Placed and scaled for the size the window really has now (a window manager may
+        // still be resizing it, or may never have honoured the request).
+        return CopyToWindow(window, source, FrameArea(source->width, source->height));
     }
 
     void ClientGeometry(DisplayRect& rect, int32_t& origin_x, int32_t& origin_y) override {
@@ -200,7 +199,7 @@ public:
         origin_x = wx;
         origin_y = wy;
         SDL_Rect area{0, 0, ww, wh};
-        if (fullscreen_ && scaled_) area = ScaledArea(window);
+        if (fullscreen_) area = FrameArea(mode_width_, mode_height_);
         rect = DisplayRect{wx + area.x, wy + area.y, wx + area.x + area.w, wy + area.y + area.h};
     }
 
@@ -222,24 +221,18 @@ public:
     }
 
 private:
-    // The largest centred area of the window with the mode's aspect ratio.
-    SDL_Rect ScaledArea(SDL_Window* window) const {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        if (mode_width_ <= 0 || mode_height_ <= 0 || ww <= 0 || wh <= 0) return SDL_Rect{0, 0, ww, wh};
-        int w = ww, h = static_cast<int>(static_cast<int64_t>(ww) * mode_height_ / mode_width_);
-        if (h > wh) {
-            h = wh;
-            w = static_cast<int>(static_cast<int64_t>(wh) * mode_width_ / mode_height_);
-        }
-        return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+    // The largest centred area of the window with the frame's aspect ratio.
+    static SDL_Rect FrameArea(int32_t frame_width, int32_t frame_height) {
+        SDL_Rect r{0, 0, 0, 0};
+        SysMainWindowFrameArea(frame_width, frame_height, r.x, r.y, r.w, r.h);
+        return r;
     }
 
     uint32_t CopyToWindow(SDL_Window* window, DisplaySurface* source, SDL_Rect dest) {
         SDL_Surface* ws = SDL_GetWindowSurface(window);
         SDL_Surface* src = Sdl(source);
         if (!ws || !src) return kDisplayErrSurfaceLost;
-        if (scaled_) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the letterbox bars
+        if (dest.w != ws->w || dest.h != ws->h) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the bars
         int rc = 0;
         if (dest.w == src->w && dest.h == src->h) {
             rc = SDL_BlitSurface(src, nullptr, ws, &dest);
@@ -258,7 +251,6 @@ private:
 
     bool created_ = false;
     bool fullscreen_ = false;
-    bool scaled_ = false;
     int32_t mode_width_ = 0, mode_height_ = 0, mode_bits_ = 0;
 };
 

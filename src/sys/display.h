@@ -51,6 +51,9 @@ public:
     // window == false: normal (windowed) use; true: exclusive full screen.
     virtual uint32_t SetCooperativeLevel(bool fullscreen) = 0;
     virtual uint32_t SetDisplayMode(int32_t width, int32_t height, int32_t bits) = 0;
+    // Full-screen sizes the display does not list are served all the same, scaled into a
+    // desktop-sized window at the desktop's depth.
+    virtual bool ScalesUnlistedModes() { return false; }
     virtual void RestoreDisplayMode() = 0;
     // The primary surface: the main window, in the current mode's depth.
     virtual uint32_t CreatePrimary(DisplaySurface** out) = 0;
@@ -91,6 +94,7 @@ public:
     };
     std::vector<DisplayMode> modes;
     int32_t desktop_depth = 32;
+    bool scales_unlisted = false;  // ScalesUnlistedModes()
     int32_t desktop_width = 1024, desktop_height = 768;
     Failures fail;
     // Calls seen, in order, by name ("Create", "EnumModes", "SetDisplayMode 800x600x16", ...).
@@ -113,6 +117,7 @@ public:
     uint32_t EnumModes(bool (*callback)(const DisplayMode&, void*), void* context) override;
     uint32_t SetCooperativeLevel(bool fullscreen) override;
     uint32_t SetDisplayMode(int32_t width, int32_t height, int32_t bits) override;
+    bool ScalesUnlistedModes() override { return scales_unlisted; }
     void RestoreDisplayMode() override;
     uint32_t CreatePrimary(DisplaySurface** out) override;
     uint32_t CreateSurface(int32_t width, int32_t height, const DisplaySurface& like, DisplaySurface** out) override;

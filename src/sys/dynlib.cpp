@@ -1,9 +1,16 @@
 // Shared libraries through dlopen: the game module, the codec module and the system's
-// OpenGL library are all opened here.
+// OpenGL library are all opened here. A file is checked before dlopen maps it: a
+// truncated ELF file would be mapped past its end and fault (SIGBUS) while loading.
 #include "sys/dynlib.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,6 +26,90 @@ void NoteError(const char* fallback) {
     dynlib_state.last_error = err ? err : fallback;
 }
 
+uint64_t ReadLe(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool ReadAt(int fd, uint64_t offset, uint8_t* out, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool Fail(std::string* why, const char* text) {
+    *why = text;
+    return false;
+}
+
+// The file's ELF headers against its size: every header table and every segment the
+// loader maps must lie inside the file. Other checks are the dynamic loader's.
+bool CheckElfFile(const std::string& path, std::string* why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return Fail(why, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Fail(why, "not a regular file");
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint8_t header[64] = {};
+    if (size < 52 || !ReadAt(fd, 0, header, size < 64 ? 52 : 64)) return Fail(why, "file too short for an ELF header");
+    if (std::memcmp(header, "\x7f" "ELF", 4) != 0) return Fail(why, "not an ELF file");
+    const bool wide = header[4] == 2;
+    if (header[4] != 1 && !wide) return Fail(why, "bad ELF class");
+    if (header[5] != 1) return true;  // not little-endian: the dynamic loader refuses it
+    if (wide && size < 64) return Fail(why, "file too short for an ELF header");
+    const uint64_t phoff = wide ? ReadLe(header + 32, 8) : ReadLe(header + 28, 4);
+    const uint64_t shoff = wide ? ReadLe(header + 40, 8) : ReadLe(header + 32, 4);
+    const uint64_t phentsize = ReadLe(header + (wide ? 54 : 42), 2);
+    const uint64_t phnum = ReadLe(header + (wide ? 56 : 44), 2);
+    const uint64_t shentsize = ReadLe(header + (wide ? 58 : 46), 2);
+    const uint64_t shnum = ReadLe(header + (wide ? 60 : 48), 2);
+    const uint64_t min_phentsize = wide ? 56 : 32;
+    char text[192];
+    if (phnum == 0 || phentsize < min_phentsize) return Fail(why, "ELF file without program headers");
+    if (phoff > size || phnum * phentsize > size - phoff) {
+        std::snprintf(text, sizeof text, "truncated ELF file: program headers end past its %llu bytes",
+                      static_cast<unsigned long long>(size));
+        return Fail(why, text);
+    }
+    if (shoff != 0 && (shoff > size || shnum * shentsize > size - shoff)) {
+        std::snprintf(text, sizeof text, "truncated ELF file: section headers end past its %llu bytes",
+                      static_cast<unsigned long long>(size));
+        return Fail(why, text);
+    }
+    for (uint64_t i = 0; i < phnum; ++i) {
+        uint8_t ph[56] = {};
+        if (!ReadAt(fd, phoff + i * phentsize, ph, static_cast<size_t>(min_phentsize)))
+            return Fail(why, "unreadable program header");
+        const uint64_t type = ReadLe(ph, 4);
+        constexpr uint64_t kLoad = 1, kDynamic = 2;
+        if (type != kLoad && type != kDynamic) continue;
+        const uint64_t offset = wide ? ReadLe(ph + 8, 8) : ReadLe(ph + 4, 4);
+        const uint64_t filesz = wide ? ReadLe(ph + 32, 8) : ReadLe(ph + 16, 4);
+        if (offset > size || filesz > size - offset) {
+            std::snprintf(text, sizeof text,
+                          "truncated or corrupt ELF file: segment %llu ends at byte %llu, the file has %llu bytes",
+                          static_cast<unsigned long long>(i), static_cast<unsigned long long>(offset + filesz),
+                          static_cast<unsigned long long>(size));
+            return Fail(why, text);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void* SysLoadLibrary(const char* path) {
@@ -28,6 +119,11 @@ void* SysLoadLibrary(const char* path) {
     }
     // dlopen searches the library path for a bare name; the callers mean the current directory.
     std::string full = std::strchr(path, '/') ? std::string(path) : std::string("./") + path;
+    std::string why;
+    if (!CheckElfFile(full, &why)) {
+        dynlib_state.last_error = why;
+        return nullptr;
+    }
     dlerror();
     void* library = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library) dynlib_state.last_error.clear();

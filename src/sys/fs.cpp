@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include "sys/fs_faults.h"
 
 namespace {
 
@@ -38,8 +41,13 @@ DirEntry DescribeEntry(const std::string& dir, const char* name) {
             return entry;
         }
         info = link_info;
+        if (entry.is_link) entry.special = "dangling link";
     }
     entry.is_directory = S_ISDIR(info.st_mode);
+    if (S_ISFIFO(info.st_mode)) entry.special = "FIFO";
+    else if (S_ISSOCK(info.st_mode)) entry.special = "socket";
+    else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) entry.special = "device";
+    else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode)) entry.special = "unknown kind";
     // Sizes past 4 GiB do not fit the listing's 32-bit field: they read as the largest value.
     entry.size = entry.is_directory ? 0 : ClampToU32(static_cast<long long>(info.st_size));
     entry.mtime = ClampToU32(static_cast<long long>(info.st_mtime));
@@ -60,15 +68,39 @@ bool SysCreateDirectory(const char* path) {
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool SysListDirectory(const char* path, std::vector<DirEntry>& out) {
+bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason) {
     out.clear();
-    if (!path || !*path) return false;
+    if (!path || !*path) {
+        if (reason) *reason = "no directory name";
+        return false;
+    }
+    if (const int injected = SysInjectedFault(path, SysFileFault::Open)) {
+        if (reason) *reason = std::strerror(injected);
+        return false;
+    }
     DIR* dir = opendir(path);
-    if (!dir) return false;
+    if (!dir) {
+        if (reason) *reason = std::strerror(errno);
+        return false;
+    }
     const std::string base(path);
-    while (dirent* item = readdir(dir)) out.push_back(DescribeEntry(base, item->d_name));
+    errno = 0;
+    while (dirent* item = readdir(dir)) {
+        out.push_back(DescribeEntry(base, item->d_name));
+        errno = 0;
+    }
+    const int errnum = errno;   // readdir ends with a null and errno set on failure
     closedir(dir);
+    if (errnum != 0) {
+        if (reason) *reason = std::strerror(errnum);
+        return false;
+    }
     return true;
+}
+
+bool SysPathIsMissing(const char* path) {
+    struct stat info{};
+    return path != nullptr && lstat(path, &info) != 0 && errno == ENOENT;
 }
 
 bool SysReplaceFile(const char* from, const char* to) {

@@ -1,6 +1,9 @@
-// File system pieces the engine needs beyond stdio: directories and listings.
+// File system pieces the engine needs beyond stdio: directories and listings, opening
+// outside files for reading without ever blocking on a FIFO or device, and creating
+// output files without following links.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,13 +21,47 @@ struct DirEntry {
     uint32_t attrib = 0;    // read-only from the write permission, hidden for dot names, archive otherwise
     bool is_link = false;   // the entry is a symbolic link (size, time and kind are its target's);
                             // a tree walk should not enter linked directories, which can loop
+    // Not null for what is neither a regular file nor a directory (of the target, for a
+    // link): "FIFO", "socket", "device" or "unknown kind". Such entries must not be opened.
+    const char* special = nullptr;
 };
 
 // mkdir; an existing directory is no error. Returns true when the directory exists afterwards.
 bool SysCreateDirectory(const char* path);
 // Lists a directory in the order the system gives, "." and ".." included like the
-// platform listing does; false when it cannot be listed.
-bool SysListDirectory(const char* path, std::vector<DirEntry>& out);
+// platform listing does; false when it cannot be listed, with the system's reason
+// (strerror) in *reason when reason is not null.
+bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason = nullptr);
+// True when the listing failed because nothing stands at path.
+bool SysPathIsMissing(const char* path);
+
+inline constexpr int64_t kNoSizeLimit = -1;
+// Opens an outside file for reading only when it is a regular file. The open never
+// blocks (a FIFO or device is opened non-blocking, looked at and refused); directories,
+// FIFOs, sockets and devices are refused, and so is a file over size_limit bytes
+// (kNoSizeLimit: any size). mode is the stdio read mode ("rb", "rt", "r").
+// Returns the stream, or null with *reason set (strerror, "not a regular file (FIFO)",
+// "N bytes, more than the limit of M"); *size_out (may be null) gets the file's length.
+FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
+                       std::string* reason);
+// The same refusals, then reads the whole file into bytes.
+bool SysReadInputFile(const char* path, int64_t size_limit, std::vector<unsigned char>& bytes,
+                      std::string* reason);
+// Creates path afresh for writing ("wb"): a file or link standing there is removed first
+// (a link is removed, never followed), then the file is created exclusively without
+// following links. Anything else in the way (a directory, FIFO, device) is refused.
+FILE* SysCreateOutputFile(const char* path, std::string* reason);
+// Creates root/relative for writing like SysCreateOutputFile, making the directories of
+// relative on the way ('/'-separated, no empty, "." or ".." components). No component
+// below root may be a link: the file always lands inside root.
+FILE* SysCreateFileBeneath(const char* root, const char* relative, std::string* reason);
+
+// Test double of the layer's failures: streams opened by the functions above for
+// exactly this path fail every read (Read) or write (Write) with errnum; Open makes the
+// open or listing itself fail with errnum.
+enum class SysFileFault { Open, Read, Write };
+void SysInjectFileFault(const char* path, SysFileFault kind, int errnum);
+void SysClearFileFaults();
 // Renames from over to (atomic on one file system).
 bool SysReplaceFile(const char* from, const char* to);
 // Directory of the running executable, with a trailing '/'.

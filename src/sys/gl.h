@@ -50,6 +50,9 @@ struct GlEntryPoints {
     void(GLAPIENTRY* glFramebufferTexture2D)(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
                                              GLint level) = nullptr;
     GLenum(GLAPIENTRY* glCheckFramebufferStatus)(GLenum target) = nullptr;
+    void(GLAPIENTRY* glBlitFramebuffer)(GLint src_x0, GLint src_y0, GLint src_x1, GLint src_y1, GLint dst_x0,
+                                        GLint dst_y0, GLint dst_x1, GLint dst_y1, GLbitfield mask,
+                                        GLenum filter) = nullptr;
 };
 extern GlEntryPoints gl_entry_points;
 
@@ -77,6 +80,10 @@ QGL_VOID(BindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuf
 QGL_VOID(FramebufferTexture2D, (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level),
          (target, attachment, textarget, texture, level))
 QGL_RET(GLenum, CheckFramebufferStatus, (GLenum target), (target))
+QGL_VOID(BlitFramebuffer,
+         (GLint src_x0, GLint src_y0, GLint src_x1, GLint src_y1, GLint dst_x0, GLint dst_y0, GLint dst_x1,
+          GLint dst_y1, GLbitfield mask, GLenum filter),
+         (src_x0, src_y0, src_x1, src_y1, dst_x0, dst_y0, dst_x1, dst_y1, mask, filter))
 #undef QGL_VOID
 #undef QGL_RET
 }  // namespace gl
@@ -127,8 +134,10 @@ void SysGlClientGeometry(int32_t& left, int32_t& top, int32_t& right, int32_t& b
 // is 8/8/8/8 whatever the desktop's depth.
 bool SysGlTestFullscreenMode(int32_t width, int32_t height, int32_t bits, int32_t refresh);
 // Switches the main window to full screen in that mode; refresh 0 keeps the display's
-// own rate. False (nothing changed) when the display has no width x height mode.
-bool SysGlApplyFullscreenMode(int32_t width, int32_t height, int32_t bits, int32_t refresh);
+// own rate. When the display lists no width x height mode, the window covers the display
+// at its own mode instead and *scaled is set (the caller scales the frame into it).
+// False (nothing changed) when no mode at all can be set.
+bool SysGlApplyFullscreenMode(int32_t width, int32_t height, int32_t bits, int32_t refresh, bool* scaled);
 // Back to the desktop mode (the main window leaves full screen).
 void SysGlRestoreDisplayMode();
 
@@ -150,6 +159,7 @@ struct GlDouble {
     bool fail_large_textures = false;     // a 1024 x 1024 image raises GL_OUT_OF_MEMORY
     std::vector<int32_t> accepted_rates;  // refresh rates the full-screen test passes
     bool refuse_apply = false;            // the full-screen mode switch is refused
+    bool unlisted_size = false;           // the display lists no such size: served scaled
     std::vector<std::string> calls;       // "TestMode 640x480x32@75", "ApplyMode 640x480x32@60", "RestoreMode"
 };
 // Installs the double (null: the real platform). It takes effect at the next binding.

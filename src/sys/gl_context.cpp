@@ -118,15 +118,25 @@ bool SysGlTestFullscreenMode(int32_t width, int32_t height, int32_t bits, int32_
     return refresh != 0 && FindMode(width, height, refresh, mode);
 }
 
-bool SysGlApplyFullscreenMode(int32_t width, int32_t height, int32_t bits, int32_t refresh) {
+bool SysGlApplyFullscreenMode(int32_t width, int32_t height, int32_t bits, int32_t refresh, bool* scaled) {
+    if (scaled) *scaled = false;
     if (GlDouble* stand_in = SysGlCurrentDouble()) {
         stand_in->calls.push_back(ModeText("ApplyMode", width, height, bits, refresh));
+        if (scaled) *scaled = stand_in->unlisted_size && !stand_in->refuse_apply;
         return !stand_in->refuse_apply;
     }
     SDL_Window* window = SysMainWindow();
+    if (!window) return false;
     SDL_DisplayMode mode;
-    if (!window || !FindMode(width, height, refresh, mode)) return false;
-    return SDL_SetWindowDisplayMode(window, &mode) == 0 && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+    if (FindMode(width, height, refresh, mode) || (refresh != 0 && FindMode(width, height, 0, mode))) {
+        SysMainWindowToDisplayOrigin();
+        if (SDL_SetWindowDisplayMode(window, &mode) == 0 && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0)
+            return true;
+    }
+    // A size the display does not list (or refuses): the desktop-sized window, scaled into.
+    if (!SysMainWindowCoverDisplay()) return false;
+    if (scaled) *scaled = true;
+    return true;
 }
 
 void SysGlRestoreDisplayMode() {

@@ -106,9 +106,29 @@ uint8_t FromScancode(SDL_Scancode code) {
     }
 }
 
+// The keypad with NumLock off: the navigation key printed under each digit.
+uint8_t KeypadNavigation(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_KP_0: return 0x2D;  // Insert
+    case SDLK_KP_1: return 0x23;  // End
+    case SDLK_KP_2: return 0x28;  // Down
+    case SDLK_KP_3: return 0x22;  // Page Down
+    case SDLK_KP_4: return 0x25;  // Left
+    case SDLK_KP_5: return 0x0C;  // Clear
+    case SDLK_KP_6: return 0x27;  // Right
+    case SDLK_KP_7: return 0x24;  // Home
+    case SDLK_KP_8: return 0x26;  // Up
+    case SDLK_KP_9: return 0x21;  // Page Up
+    case SDLK_KP_PERIOD: case SDLK_KP_DECIMAL: return 0x2E;  // Delete
+    default: return 0;
+    }
+}
+
 }  // namespace
 
-uint8_t SysVirtualKey(int32_t sdl_keycode, int32_t sdl_scancode) {
+uint8_t SysVirtualKey(int32_t sdl_keycode, int32_t sdl_scancode, bool num_lock) {
+    if (!num_lock)
+        if (const uint8_t vk = KeypadNavigation(static_cast<SDL_Keycode>(sdl_keycode))) return vk;
     if (const uint8_t vk = FromKeycode(static_cast<SDL_Keycode>(sdl_keycode))) return vk;
     return FromScancode(static_cast<SDL_Scancode>(sdl_scancode));
 }

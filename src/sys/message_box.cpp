@@ -1,6 +1,7 @@
-// Message boxes with an OK button: SDL's box where a real display exists, else the
-// caption and text on standard error. SDL's X11 box blocks until clicked, so tests
-// answer boxes through the handler seam or the log file named below.
+// Message boxes with an OK button: the caption and text always go to the standard error
+// of the terminal the program was started from, and SDL shows the box where a real
+// display exists. SDL's X11 box blocks until clicked, so tests answer boxes through the
+// handler seam or the log file named below.
 #include "sys/message_box.h"
 
 #include <SDL.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "sys/terminal.h"
+#include "sys/window.h"
 #include "sys/text_encoding.h"
 
 namespace {
@@ -30,16 +33,13 @@ bool AppendToBoxLog(const char* caption, const char* text) {
     return true;
 }
 
-bool IsHeadlessDriver(const char* driver) {
-    return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
-}
 
 // Shows the box through SDL when a real display is there; false when none could be shown.
 bool ShowSdlBox(const char* caption, const char* text) {
     const bool started_here = SDL_WasInit(SDL_INIT_VIDEO) == 0;
     if (started_here && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool shown = false;
-    if (!IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0) {
+    if (!(!SDL_GetCurrentVideoDriver() || SysIsHeadlessVideoDriver(SDL_GetCurrentVideoDriver())) && SDL_GetNumVideoDisplays() > 0) {
         const std::string utf8_caption = SysToUtf8(caption);
         const std::string utf8_text = SysToUtf8(text);
         shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, utf8_caption.c_str(),
@@ -49,14 +49,16 @@ bool ShowSdlBox(const char* caption, const char* text) {
     return shown;
 }
 
-void WriteToStderr(const char* caption, const char* text) {
+}  // namespace
+
+void SysMessageBoxToTerminal(const char* caption, const char* text) {
+    if (!caption) caption = "";
+    if (!text) text = "";
     const size_t length = std::strlen(text);
     const bool ends_line = length > 0 && text[length - 1] == '\n';
-    std::fprintf(stderr, "%s: %s%s", caption, text, ends_line ? "" : "\n");
-    std::fflush(stderr);
+    const std::string line = std::string(caption) + ": " + text + (ends_line ? "" : "\n");
+    SysTerminalWrite(line.data(), line.size());
 }
-
-}  // namespace
 
 void SysMessageBox(const char* caption, const char* text) {
     if (!caption) caption = "";
@@ -65,9 +67,9 @@ void SysMessageBox(const char* caption, const char* text) {
         box_state.handler(caption, text);
         return;
     }
+    SysMessageBoxToTerminal(caption, text);
     if (AppendToBoxLog(caption, text)) return;
-    if (ShowSdlBox(caption, text)) return;
-    WriteToStderr(caption, text);
+    ShowSdlBox(caption, text);
 }
 
 void SysSetMessageBoxHandler(std::function<void(const char* caption, const char* text)> handler) {

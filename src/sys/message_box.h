@@ -1,7 +1,9 @@
-// Message boxes with an OK button; to standard error when no display can show one.
+// Message boxes with an OK button; always also on the terminal's standard error.
 #pragma once
 #include <functional>
 
 void SysMessageBox(const char* caption, const char* text);
 // Test seam: when set, boxes go to this function instead of the screen.
 void SysSetMessageBoxHandler(std::function<void(const char* caption, const char* text)> handler);
+// The caption and text as one line on the terminal's standard error ("caption: text").
+void SysMessageBoxToTerminal(const char* caption, const char* text);

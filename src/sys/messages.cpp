@@ -47,8 +47,19 @@ bool OurWindow(uint32_t window_id) {
     return window_id == 0 || window_id == SysMainWindowState().id;
 }
 
-// Alt turns keys into system keys, except together with Ctrl (the AltGr chord).
-bool AltHeld(Uint16 mod) { return (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0; }
+// Left Alt turns keys into system keys, except together with Ctrl or right Alt. SDL
+// reports AltGr (the third level of a European layout) as right Alt: it and Ctrl+Alt
+// are the platform's AltGr chord, whose keys and characters stay ordinary ones.
+bool AltHeld(Uint16 mod) { return (mod & KMOD_LALT) != 0 && (mod & (KMOD_CTRL | KMOD_RALT | KMOD_MODE)) == 0; }
+
+uint32_t KeyState(Uint16 mod) {
+    uint32_t state = 0;
+    if (mod & KMOD_SHIFT) state |= kKeyStateShift;
+    if (mod & KMOD_CTRL) state |= kKeyStateControl;
+    if (mod & KMOD_LALT) state |= kKeyStateAlt;
+    if (mod & (KMOD_RALT | KMOD_MODE)) state |= kKeyStateAltGr;
+    return state;
+}
 
 uintptr_t MouseFlags(uint32_t sdl_buttons) {
     uintptr_t flags = 0;
@@ -116,20 +127,29 @@ void TranslateWindowEvent(const SDL_WindowEvent& e, bool& close_seen) {
 
 void TranslateKey(const SDL_KeyboardEvent& e) {
     if (!OurWindow(e.windowID)) return;
-    const uint8_t vk = SysVirtualKey(e.keysym.sym, e.keysym.scancode);
+    const Uint16 mod = e.keysym.mod;
+    const uint8_t vk = SysVirtualKey(e.keysym.sym, e.keysym.scancode, (mod & KMOD_NUM) != 0);
     if (vk == 0) return;
     const bool down = e.type == SDL_KEYDOWN;
-    const bool alt = AltHeld(e.keysym.mod);
-    const bool system = vk == kVkMenu || vk == kVkF10 || alt;
+    const bool alt = AltHeld(mod);
+    // The left Alt key itself is a system key (its release comes with Alt no longer held);
+    // right Alt, the AltGr key, is an ordinary one.
+    const bool alt_key = e.keysym.sym == SDLK_LALT && (mod & (KMOD_CTRL | KMOD_RALT | KMOD_MODE)) == 0;
+    const bool system = alt || alt_key || vk == kVkF10;
     uint32_t lparam = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFFu) << 16);
-    if (alt || vk == kVkMenu) lparam |= kKeyAltDown;
+    if (alt || alt_key) lparam |= kKeyAltDown;
+    Message m;
+    m.wparam = vk;
+    m.key_state = KeyState(mod);
     if (down) {
         if (e.repeat) lparam |= kKeyWasDown;
-        Post(system ? kMsgSysKeyDown : kMsgKeyDown, vk, static_cast<intptr_t>(lparam));
+        m.id = system ? kMsgSysKeyDown : kMsgKeyDown;
     } else {
         lparam |= kKeyWasDown | kKeyReleased;
-        Post(system ? kMsgSysKeyUp : kMsgKeyUp, vk, static_cast<intptr_t>(lparam));
+        m.id = system ? kMsgSysKeyUp : kMsgKeyUp;
     }
+    m.lparam = static_cast<intptr_t>(lparam);
+    message_queue.queue.push_back(m);
 }
 
 void TranslateText(const SDL_TextInputEvent& e) {
@@ -221,6 +241,17 @@ void SysPostQuitMessage(int32_t code) {
 
 void SysTranslateMessage(const Message& message) {
     if (message.id != kMsgKeyDown && message.id != kMsgSysKeyDown) return;
+    const bool control_only = (message.key_state & kKeyStateControl) != 0 &&
+                              (message.key_state & (kKeyStateAlt | kKeyStateAltGr)) == 0;
+    if (message.id == kMsgKeyDown && control_only && message.wparam >= 0x41 && message.wparam <= 0x5A) {
+        // Ctrl+A..Ctrl+Z: the control characters 1..26 (SDL gives no text for them).
+        Message ch;
+        ch.id = kMsgChar;
+        ch.wparam = message.wparam - 0x40;
+        ch.lparam = message.lparam;
+        message_queue.queue.push_front(ch);
+        return;
+    }
     switch (message.wparam) {
     case kVkReturn: case kVkBack: case kVkTab: case kVkEscape: {
         // SDL gives no text for these keys; the character comes next, before anything queued.

@@ -41,11 +41,17 @@ enum : uint32_t { kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2 };
 // - activate: wparam low word 1 active, 0 inactive; high word 1 when minimised.
 // - size: wparam the size type, lparam width | height << 16. Move: lparam x | y << 16.
 // - quit: wparam the code given to SysPostQuitMessage.
+// Right Alt is AltGr: with it held keys stay ordinary key messages and its characters
+// are ordinary character messages, as the platform treats the Ctrl+Alt chord.
 struct Message {
     uint32_t id = 0;
     uintptr_t wparam = 0;
     intptr_t lparam = 0;
+    // Key messages: the modifier keys held when the key was pressed (kKeyState bits), which
+    // the translation step reads as the platform's keyboard state follows its queue.
+    uint32_t key_state = 0;
 };
+enum : uint32_t { kKeyStateShift = 1, kKeyStateControl = 2, kKeyStateAlt = 4, kKeyStateAltGr = 8 };
 
 using WindowProc = intptr_t (*)(uint32_t id, uintptr_t wparam, intptr_t lparam);
 
@@ -56,7 +62,9 @@ bool SysPeekMessage();
 bool SysGetMessage(Message& out);
 void SysPostMessage(const Message& message);
 void SysPostQuitMessage(int32_t code);
-// Adds the character message of a key message, as the platform's translation step does.
+// Adds the character message of a key message, as the platform's translation step does:
+// Enter, Backspace, Tab and Escape give 13, 8, 9 and 27; Ctrl+letter the control
+// character 1..26.
 void SysTranslateMessage(const Message& message);
 // Hands the message to the window procedure.
 intptr_t SysDispatchMessage(const Message& message);

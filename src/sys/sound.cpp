@@ -1,17 +1,67 @@
 // The sound device on SDL2 audio: buffers are mixed by the audio callback with linear
 // interpolation, per-buffer gain ramps and saturation into 16-bit stereo output.
-// A test double (SoundUseTestDevice) renders by hand and fails chosen calls.
+// A test double (SoundUseTestDevice) renders by hand and fails chosen calls; the
+// manual output (SoundUseManualOutput) is rendered by a driver that steps time itself.
 #include "sys/sound.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 SoundTestDevice* test_device = nullptr;
+
+// Output devices still closing on a thread of their own: SDL's close sleeps two device
+// chunks for queued sound to drain, which nobody needs once the sound has stopped.
+std::atomic<int> closes_pending{0};
+// The SDL audio subsystem is up for our devices (main thread only). It stays up while a
+// close is pending, so that no quit of the subsystem meets a close under way.
+bool audio_subsystem_held = false;
+
+int CloseOutputThread(void* device) {
+    SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device)));
+    closes_pending.fetch_sub(1);
+    return 0;
+}
+
+// A driver that writes what it plays into a file (the capture driver): the file is only
+// whole once the device is closed, so that close is waited for.
+bool OutputIsAFile() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && std::strcmp(driver, "disk") == 0;
+}
+
+// Stops the output at once; a real device is closed in the background.
+void CloseOutput(SDL_AudioDeviceID id) {
+    SDL_PauseAudioDevice(id, 1);  // takes the device lock: no callback runs after this
+    if (!OutputIsAFile()) {
+        closes_pending.fetch_add(1);
+        SDL_Thread* closer = SDL_CreateThread(CloseOutputThread, "sound close",
+                                              reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+        if (closer != nullptr) {
+            SDL_DetachThread(closer);
+            return;
+        }
+        closes_pending.fetch_sub(1);
+    }
+    SDL_CloseAudioDevice(id);
+}
+
+void WaitForPendingCloses() {
+    while (closes_pending.load() > 0) SDL_Delay(1);
+}
+// The manual output: devices made while it is on are rendered by their owner.
+struct ManualOutput {
+    bool on = false;
+    SoundDevice* device = nullptr;
+};
+ManualOutput manual_output;
 
 uint32_t CheckCall(SoundCall call) {
     if (test_device == nullptr) return kSoundOk;
@@ -59,7 +109,11 @@ uint32_t SoundBuffer::Lock(void** region1, uint32_t* bytes1, void** region2, uin
     return kSoundOk;
 }
 
-uint32_t SoundBuffer::Unlock(void*, uint32_t, void*, uint32_t) { return kSoundOk; }
+uint32_t SoundBuffer::Unlock(void*, uint32_t, void*, uint32_t) {
+    // Taking the device lock once orders the caller's writes before the mixing thread's reads.
+    std::lock_guard<std::mutex> hold(device_->lock_);
+    return kSoundOk;
+}
 
 uint32_t SoundBuffer::Play(bool looping) {
     if (uint32_t code = Check(SoundCall::Play)) return code;
@@ -242,8 +296,24 @@ uint32_t SoundCreate(SoundDevice** out) {
     if (test_device != nullptr) {
         device->chunk_frames_ = test_device->chunk_frames;
         test_device->device = device;
+    } else if (manual_output.on) {
+        device->chunk_frames_ = kSoundManualChunkFrames;
+        manual_output.device = device;
     } else {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        WaitForPendingCloses();
+        if (!audio_subsystem_held) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                delete device;
+                return kSoundErrNoDriver;
+            }
+            audio_subsystem_held = true;
+        }
+        // The drivers that play into nothing or into a file serve only who names them.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* asked = std::getenv("SDL_AUDIODRIVER");
+        if ((!asked || !*asked) && driver && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audio_subsystem_held = false;
             delete device;
             return kSoundErrNoDriver;
         }
@@ -254,6 +324,14 @@ uint32_t SoundCreate(SoundDevice** out) {
 }
 
 void SoundUseTestDevice(SoundTestDevice* device) { test_device = device; }
+
+void SoundUseManualOutput(bool on) { manual_output.on = on; }
+
+bool SoundRenderManualOutput(int16_t* out, int frames) {
+    if (manual_output.device == nullptr) return false;
+    manual_output.device->Render(out, frames);
+    return true;
+}
 
 SoundDevice::~SoundDevice() = default;
 
@@ -325,7 +403,7 @@ void SoundDevice::Render(int16_t* out, int frames) {
 }
 
 void SoundDevice::Release() {
-    if (sdl_device_ != 0) SDL_CloseAudioDevice(sdl_device_);  // waits for a running callback
+    if (sdl_device_ != 0) CloseOutput(sdl_device_);
     sdl_device_ = 0;
     std::vector<SoundBuffer*> left;
     {
@@ -333,8 +411,12 @@ void SoundDevice::Release() {
         left.swap(buffers_);
     }
     for (SoundBuffer* b : left) delete b;
-    if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (sdl_audio_ && closes_pending.load() == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_subsystem_held = false;
+    }
     if (test_device != nullptr && test_device->device == this) test_device->device = nullptr;
+    if (manual_output.device == this) manual_output.device = nullptr;
     delete this;
 }
 

@@ -94,7 +94,10 @@ public:
     uint32_t SetFormat(int32_t frequency, int32_t channels, int32_t bits);
     // A secondary buffer of 16-bit PCM; channels 1 or 2; bytes a multiple of the block.
     uint32_t CreateBuffer(int32_t channels, int32_t frequency, uint32_t bytes, SoundBuffer** out);
-    void Release();  // closes the output and frees every buffer; the device is gone
+    // Stops the output at once and frees every buffer; the device is gone. A real output
+    // device finishes closing in the background (queued sound is not drained); a driver
+    // that writes a file is closed before this returns, so the file is whole.
+    void Release();
 
     // Mixes `frames` output frames of every playing buffer (what the device callback does).
     void Render(int16_t* out, int frames);
@@ -129,6 +132,16 @@ struct SoundTestDevice {
     void Fail(SoundCall call, uint32_t code) { fail[static_cast<int>(call)] = code; }
 };
 void SoundUseTestDevice(SoundTestDevice* test_device);
+
+// Output rendered by its owner instead of a device thread (a driver that steps time
+// itself, quola-run --fast): while on, SoundCreate opens no platform output, and
+// SoundRenderManualOutput mixes the next frames of the device made meanwhile.
+void SoundUseManualOutput(bool on);
+// Mixes `frames` 16-bit stereo frames of that device into out (2 * frames samples);
+// false, with out left untouched, when no such device is open.
+bool SoundRenderManualOutput(int16_t* out, int frames);
+// Frames one SoundRenderManualOutput call should not exceed (the write distance).
+inline constexpr int kSoundManualChunkFrames = 256;
 
 // The platform's text for the last failed open (for a log line).
 const char* SoundLastError();

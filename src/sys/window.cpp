@@ -6,6 +6,9 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "sys/messages.h"
 #include "sys/text_encoding.h"
@@ -14,6 +17,12 @@
 namespace {
 
 MainWindowState window_state;
+std::string video_error;  // why the last SysVideoInit failed
+
+bool Requested(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
 
 // Coverage (0..1) of one icon pixel by the ring-with-tail shape, 4 x 4 samples.
 float IconShapeCoverage(int32_t x, int32_t y) {
@@ -66,7 +75,28 @@ MainWindowState& SysMainWindowState() { return window_state; }
 
 bool SysVideoInit() {
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WasInit(SDL_INIT_EVENTS)) return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        video_error = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back to a driver that shows nothing; the game would
+    // run invisible. Those drivers serve only who asks for them by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!Requested("SDL_VIDEODRIVER") && driver && SysIsHeadlessVideoDriver(driver)) {
+        video_error = std::string("no display: SDL found none (DISPLAY and WAYLAND_DISPLAY are not set or "
+                                  "cannot be opened) and offered only its '") +
+                      driver + "' driver, which shows nothing; set SDL_VIDEODRIVER to choose a driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    video_error.clear();
+    return true;
+}
+
+const char* SysVideoError() { return video_error.c_str(); }
+
+bool SysIsHeadlessVideoDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 void SysVideoQuit() {
@@ -74,15 +104,20 @@ void SysVideoQuit() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-bool SysCreateMainWindow(const WindowSpec& spec) {
+bool SysCreateMainWindow(const MainWindowSettings& settings) {
     if (!SysVideoInit()) return false;
     DestroyQuietly();  // a window left from before is replaced, not leaked
+    // A software window is shown through SDL's plain window framebuffer (on X11 shared
+    // memory images): without this SDL draws it through an OpenGL renderer of its own,
+    // which on a machine without a GPU is Mesa's llvmpipe, several times slower and with
+    // its threads and memory. Default priority: SDL_FRAMEBUFFER_ACCELERATION still wins.
+    if (!spec.opengl) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_WINDOW_SHOWN;
-    if (spec.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-    if (spec.opengl) flags |= SDL_WINDOW_OPENGL;
-    const std::string title = SysToUtf8(spec.title ? spec.title : "");
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    if (settings.opengl) flags |= SDL_WINDOW_OPENGL;
+    const std::string title = SysToUtf8(settings.title ? settings.title : "");
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          spec.width, spec.height, flags);
+                                          settings.width, settings.height, flags);
     if (!window) return false;
     window_state.window = window;
     window_state.id = SDL_GetWindowID(window);
@@ -116,6 +151,51 @@ bool SysMainWindowActive() {
 
 void SysMinimiseMainWindow() {
     if (window_state.window) SDL_MinimizeWindow(window_state.window);
+}
+
+namespace {
+
+bool MainDisplayBounds(SDL_Rect& bounds) {
+    const int display = SDL_GetWindowDisplayIndex(window_state.window);
+    return SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
+}
+
+}  // namespace
+
+bool SysMainWindowCoverDisplay() {
+    SDL_Window* window = window_state.window;
+    SDL_Rect bounds;
+    if (!window || !MainDisplayBounds(bounds)) return false;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+void SysMainWindowToDisplayOrigin() {
+    SDL_Window* window = window_state.window;
+    SDL_Rect bounds;
+    if (!window || !MainDisplayBounds(bounds)) return;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+}
+
+void SysMainWindowFrameArea(int32_t frame_width, int32_t frame_height, int32_t& x, int32_t& y, int32_t& width,
+                            int32_t& height) {
+    x = y = width = height = 0;
+    if (!window_state.window) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_state.window, &ww, &wh);
+    width = ww;
+    height = wh;
+    if (frame_width <= 0 || frame_height <= 0 || ww <= 0 || wh <= 0) return;
+    if (int64_t{ww} * frame_height > int64_t{wh} * frame_width) {
+        width = static_cast<int32_t>(int64_t{wh} * frame_width / frame_height);  // bars left and right
+    } else {
+        height = static_cast<int32_t>(int64_t{ww} * frame_height / frame_width);  // bars above and below
+    }
+    x = (ww - width) / 2;
+    y = (wh - height) / 2;
 }
 
 void SysProgramIcon(uint32_t* pixels) {

@@ -43,6 +43,13 @@ bool SelectDepth(DisplayDevice& device, int32_t& depth) {
         if (search.found) return true;
         if (i + 1 < 3) Log("=> degrading to %d-bits.\n", kDepths[i + 1]);
     }
+    if (device.ScalesUnlistedModes()) {
+        // A size the display does not list is served scaled anyway: at the desktop's depth,
+        // not at the 16 bits the search ended on.
+        depth = device.DesktopDepth();
+        Log("> %dx%d is served scaled at %d bits\n", host.params.width, host.params.height, depth);
+        return true;
+    }
     depth = 16;  // no depth matched: the start goes on with 16 bits
     return true;
 }

@@ -78,6 +78,9 @@ __attribute__((target("avx2"))) void Row16Avx2(const uint32_t* src, uint8_t* dst
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x), packed);
     }
+    // The tail runs in legacy SSE code: clear the upper halves first (the compiler
+    // leaves them dirty across this call).
+    _mm256_zeroupper();
     Row16Sse2(src + x, dst + 2 * x, width - x);
 }
 

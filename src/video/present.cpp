@@ -1,7 +1,7 @@
 // One frame: the module's Frame, the console and the frame rate, then presentation:
 // the frame buffer converted row by row into the locked back surface (32, 24 or 16
 // bits, frame_convert.cpp) and copied to the window, with the lost-surface paths.
-// Also the screenshot.
+// Also the screenshot, and the marks of the frame-time graph.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,8 @@
 #include "core/log.h"
 #include "gfx/gfx_state.h"
 #include "platform/window_proc.h"
+#include "video/frame_graph.h"
+#include "video/screenshot.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 
@@ -79,8 +81,15 @@ void RunFrame(int32_t elapsed_ms) {
     // A stall counts as a tenth of a second; so does a difference too large for the type.
     if (elapsed_ms > 1000 || elapsed_ms < 0) elapsed_ms = 100;
     const float dt = static_cast<float>(elapsed_ms) * 0.001f;
-    if (host.prog && host.prog->Frame) host.prog->Frame(dt);
+    FrameGraphFrameStart();
+    if (host.prog && host.prog->Frame) {
+        BeginFrameNumber();
+        RunningCallback running("Frame");
+        host.prog->Frame(dt);
+    }
+    FrameGraphModuleDone();
     if (host.video_reinitialised) return;  // the window and back-end are new: nothing to show yet
+    if (console.show_frame_graph) DrawFrameGraph();
     if (console.console_visible) DrawConsole();
     video.frame_time += dt;
     video.frame_count += 1;
@@ -92,9 +101,11 @@ void RunFrame(int32_t elapsed_ms) {
     if (console.show_frame_rate) DrawFrameRate();
     if (host.params.gl_active) {
         if (opengl_hooks.swap_buffers) opengl_hooks.swap_buffers();
-        return;
+    } else {
+        PresentSoftwareFrame();
     }
-    PresentSoftwareFrame();
+    FrameGraphPresented();
+    TakeRequestedScreenshot();
 }
 
 extern "C" float GetFps(void) { return video.frames_per_second; }

@@ -12,6 +12,7 @@
 #include "gl/gl_backend.h"
 #include "platform/input.h"
 #include "platform/window_proc.h"
+#include "sys/messages.h"
 #include "sys/window.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
@@ -92,7 +93,7 @@ bool StartVideo() {
         }
     }
     if (!DetectDirectDraw()) {
-        Log("<= [FATAL] DirectX5+ not detected\n");
+        LogFatal("<= [FATAL] DirectX5+ not detected\n", SysVideoError());
         return false;
     }
     Log("> [OK] DirectX5+ is installed.\n");
@@ -121,18 +122,37 @@ bool RestartVideoBackend() {
     return ok;
 }
 
+namespace {
+
+// The frame loop swallows one quit message while video_reinitialised is set and clears
+// the flag then. So a re-initialisation posts exactly one such quit itself, and only
+// while the loop runs and none is pending already; the windows it destroys on the way
+// (the old one, and one of a failed OpenGL start) post none. Before the loop (a mode set
+// in Init) there is nothing to swallow and no frame to skip: the flag stays clear.
+void MarkReinitialised() {
+    if (!host.running || host.video_reinitialised) return;
+    host.video_reinitialised = 1;
+    SysPostQuitMessage(0);
+}
+
+}  // namespace
+
 uint8_t ReInitVideoAfter(const char* backend_tag, void (*teardown)()) {
     SendVideoEvent(0);
+    main_window_life.replacing = true;
     teardown();
     if (host.prog) host.params = host.prog->params;
     Log("=> %s ReInitVideo %dx%dx%d win:%d gl:%d\n", backend_tag, host.params.width, host.params.height,
         host.params.bpp, host.params.windowed ? 1 : 0, host.params.use_3d ? 1 : 0);
-    host.video_reinitialised = 1;
-    if (!RestartVideoBackend()) {
+    MarkReinitialised();
+    bool ok = RestartVideoBackend();
+    if (!ok) {
         Log("[ERROR] failed to reinit!\n");
         host.params.use_3d = 0;
-        if (!RestartVideoBackend()) return 0;
+        ok = RestartVideoBackend();
     }
+    main_window_life.replacing = false;
+    if (!ok) return 0;
     input_state[QUO_IN_LBUTTON] = input_state[QUO_IN_RBUTTON] = input_state[QUO_IN_MBUTTON] = 0;
     SendVideoEvent(1);
     return 1;

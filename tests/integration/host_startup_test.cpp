@@ -4,9 +4,12 @@
 
 #include <sys/file.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,11 +50,14 @@ struct Game {
         folder.Write("quola.ini", "log_to_file 1\n");
         if (!module_ini.empty()) folder.Write("module.ini", module_ini);
     }
-    RunResult Run(const std::vector<std::string>& env = {}) {
-        std::vector<std::string> all = {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")};
-        all.insert(all.end(), env.begin(), env.end());
-        return RunIn(folder, QUOLA_BIN, all);
+    // The drivers are named here: a discovered test's ENVIRONMENT keeps only its first entry.
+    std::vector<std::string> Env(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> all = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                        "QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")};
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
     }
+    RunResult Run(const std::vector<std::string>& env = {}) { return RunIn(folder, QUOLA_BIN, Env(env)); }
     std::string LogText() const { return folder.Read("logs/quo_0001.log"); }
     std::string ModuleOut() const { return folder.Read("module_out.txt"); }
 };
@@ -172,6 +178,18 @@ TEST(HostStartup, InvalidVideoAndAudioParametersAreForced) {
     });
 }
 
+TEST(HostStartup, TheSoundLineShowsTheChannelsTheMixerUses) {
+    const std::pair<int, int> cases[] = {{4, 8}, {16, 16}, {100, 64}};
+    for (const auto& [asked, used] : cases) {
+        SCOPED_TRACE(asked);
+        Game g(TEST_MODULE, "audio_channels " + std::to_string(asked) + "\nquit_after_frames 1\n");
+        ASSERT_EQ(g.Run().exit_code, 0);
+        ExpectInOrder(g.LogText(), {"> audio parms: 44100Hz stereo output with " + std::to_string(asked) + " channels",
+                                    "-Initialized 44100Hz DirectSound 16-bit stereo output with " +
+                                        std::to_string(used) + " channels."});
+    }
+}
+
 TEST(HostStartup, WindowedZeroSizeIsPassedOnUnchecked) {
     Game g(TEST_MODULE, "windowed 1\nwidth 0\nheight 0\n");
     g.Run();
@@ -198,6 +216,44 @@ TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(HostStartup, ClosingTheWindowRunsTheModulesExitHandlersButNotItsShutdown) {
+    struct Case {
+        const char* name;
+        const char* module_ini;
+        const char* video_driver;
+    };
+    const Case cases[] = {{"software", "", "SDL_VIDEODRIVER=dummy"}, {"OpenGL", "use_3d 1\n", "SDL_VIDEODRIVER=offscreen"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g(TEST_MODULE, std::string("exit_notes 1\nquit_after_frames 1000000\n") + c.module_ini);
+        const auto running = [&g] { return g.ModuleOut().find("frame 5") != std::string::npos; };
+        RunResult r = RunAndCloseWindow(g.folder, QUOLA_BIN, g.Env({c.video_driver}), running);
+        ASSERT_FALSE(r.timed_out);
+        // The runtime's exit: the module's atexit handler and destructor run, nothing crashes.
+        EXPECT_EQ(r.exit_code, 0) << g.LogText();
+        const std::string out = g.ModuleOut();
+        EXPECT_NE(out.find("atexit handler ran"), std::string::npos) << out;
+        EXPECT_NE(out.find("destructor ran"), std::string::npos) << out;
+        EXPECT_EQ(out.find("shutdown"), std::string::npos) << "no Shutdown callback on a close";
+        EXPECT_EQ(g.LogText().find("-Shutdown Core"), std::string::npos) << "nor the engine's shutdown";
+        // The mixer's feeding thread was running: it is stopped before the static objects go.
+        ExpectInOrder(g.LogText(), {"-Initialized 44100Hz DirectSound 16-bit stereo output with 16 channels.",
+                                    "test module: init", "MIXR killed feeding thread"});
+        if (c.module_ini[0]) {
+            EXPECT_NE(g.LogText().find("<= GL init ok"), std::string::npos) << g.LogText();
+        }
+    }
+}
+
+TEST(HostStartup, ACodecWithoutItsMessageFunctionStartsNormally) {
+    Game g;
+    g.folder.CopyIn(QUIET_CODEC, "picture_codec.dll");  // found first, in the current directory
+    RunResult r = g.Run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    ExpectInOrder(g.LogText(), {"=> Core init", "> video & core init", "test module: init", "-Shutdown Core"});
+}
+
 TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {
     Game g;
     // A copy of the host with no codec module beside it or in ../lib/quola.
@@ -218,6 +274,112 @@ TEST(HostStartup, InstalledLayoutFindsTheCodecInLibQuola) {
     RunResult r = RunIn(g.folder, g.folder.File("prefix/bin/quola"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(g.ModuleOut().find("shutdown"), std::string::npos);
+}
+
+// The sanitizer build's own fault handler takes a crash after ours: it reports and exits
+// with its error code instead of the signal's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void ExpectEndedBySignal(const RunResult& r, int signal = SIGSEGV) {
+    ASSERT_FALSE(r.timed_out);
+    if (kSanitized && signal == SIGSEGV) EXPECT_TRUE(r.signal == SIGSEGV || r.exit_code > 0) << r.exit_code;
+    else EXPECT_EQ(r.signal, signal) << "exit code " << r.exit_code;
+}
+
+TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
+    struct Case {
+        const char* module_ini;
+        const char* log_before;  // the last line the module logged, kept whole
+        const char* crash_line;
+        int signal;
+    };
+    const Case cases[] = {
+        {"crash_in_init 1\n", "test module: init", "[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0",
+         SIGSEGV},
+        {"crash_at_frame 2\nquit_after_frames 5\n", "test module: a line in pieces ",
+         "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 2", SIGSEGV},
+        {"abort_in_shutdown 1\nquit_after_frames 3\n", "test module: shutdown",
+         "[FATAL] crash: signal 6 (SIGABRT) in the module's Shutdown at frame 3", SIGABRT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module_ini);
+        Game g(TEST_MODULE, c.module_ini);
+        RunResult r = g.Run();
+        ExpectEndedBySignal(r, c.signal);
+        ExpectInOrder(g.LogText(), {"=> Prog init", c.log_before, c.crash_line});
+        EXPECT_NE(r.terminal.find(std::string(c.crash_line) + "\n"), std::string::npos) << r.terminal;
+        EXPECT_NE(g.folder.Read("logs/stderr.txt").find(c.crash_line), std::string::npos);
+    }
+}
+
+TEST(HostCrash, WithoutLogFileTheCrashStillReachesTheTerminal) {
+    Game g(TEST_MODULE, "crash_in_init 1\n");
+    g.folder.Write("quola.ini", "log_to_file 0\n");
+    RunResult r = g.Run();
+    ExpectEndedBySignal(r);
+    EXPECT_NE(r.terminal.find("[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0\n"),
+              std::string::npos)
+        << r.terminal;
+    EXPECT_FALSE(std::ifstream(g.folder.File("logs/quo_0001.log")).good());
+}
+
+TEST(HostStartup, BrokenModuleFilesFailWithTheirReasonOnTheTerminal) {
+    std::ifstream in(TEST_MODULE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 4096u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"headers cut", whole.substr(0, 100), "> reason: truncated ELF file: program headers end past"},
+        {"segments cut", whole.substr(0, whole.size() / 2), "> reason: truncated"},
+        {"last byte cut", whole.substr(0, whole.size() - 1), "> reason: truncated"},
+        {"not ELF", std::string(200, 'x'), "> reason: not an ELF file"},
+        {"empty", std::string(), "> reason: file too short for an ELF header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* config : {"log_to_file 1\n", "log_to_file 0\n"}) {
+            GameFolder folder;
+            folder.Write("quola.ini", config);
+            folder.Write("prog.dll", c.bytes);
+            RunResult r = RunIn(folder, QUOLA_BIN, {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")});
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.exit_code, 0);
+            const std::string fatal = "<= [FATAL] ProgImp Library not found or bad.\n";
+            ASSERT_EQ(r.terminal.rfind(fatal, 0), 0u) << r.terminal;
+            EXPECT_EQ(r.terminal.find(c.reason), fatal.size()) << r.terminal;
+            if (config[12] == '1') ExpectInOrder(folder.Read("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", fatal.substr(0, fatal.size() - 1)});
+            EXPECT_EQ(folder.Read("boxes.txt"), "");
+        }
+    }
+}
+
+TEST(HostStartup, WithoutADisplayVideoFailsVisiblyInsteadOfRunningUnseen) {
+    Game g;
+    g.folder.Write("quola.ini", "log_to_file 0\n");
+    RunResult r = g.Run({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_FALSE(r.timed_out);
+    // A failed video start fails the engine start: message box, exit code 0.
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.terminal.find("<= [FATAL] DirectX5+ not detected\n> reason: no display: "), std::string::npos)
+        << r.terminal;
+    EXPECT_NE(r.terminal.find("Quola Core: Unable to initialize system. See generated log for details.\n"),
+              std::string::npos);
+    EXPECT_EQ(g.folder.Read("boxes.txt"), "Quola Core|Unable to initialize system. See generated log for details.\n");
+    EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Running the quola binary in a game folder for integration tests.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
 struct RunResult {
     int exit_code = -1000;   // the process's exit status (255 for -1), or -1000 when killed
+    int signal = 0;          // the signal that ended it, 0 when it exited
     bool timed_out = false;
+    std::string terminal;    // what it wrote to the standard error it was started with
 };
 
 // A fresh temporary game folder, removed by the destructor.
@@ -22,6 +25,12 @@ private:
     std::string path_;
 };
 
-// Runs program in folder with extra environment entries; kills it after timeout_ms.
+// Runs program in folder with extra environment entries ("NAME=value"; a bare "NAME"
+// removes the variable); kills it after timeout_ms. Its standard error is captured.
 RunResult RunIn(const GameFolder& folder, const std::string& program,
                 const std::vector<std::string>& env = {}, int timeout_ms = 20000);
+
+// As RunIn, and once ready() turns true sends the termination signal, which SDL turns
+// into the closing of the main window.
+RunResult RunAndCloseWindow(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
+                            const std::function<bool()>& ready, int timeout_ms = 20000);

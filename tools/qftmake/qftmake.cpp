@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "gfx/gfx_services.h"
+#include "sys/fs.h"
 
 namespace {
+
+constexpr int64_t kMaxFontFileBytes = 64LL << 20;
 
 void Usage(FILE* out) {
     std::fprintf(out,
@@ -68,9 +73,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qftmake: FreeType did not start\n");
         return 1;
     }
+    // Read through the OS layer's input check: a FIFO, device or huge file is refused,
+    // never waited on. FreeType reads the face from these bytes, which outlive it.
+    std::vector<unsigned char> font_bytes;
+    std::string reason;
+    if (!SysReadInputFile(argv[1], kMaxFontFileBytes, font_bytes, &reason)) {
+        std::fprintf(stderr, "qftmake: cannot read the font '%s': %s\n", argv[1], reason.c_str());
+        FT_Done_FreeType(library);
+        return 1;
+    }
     FT_Face face;
-    if (FT_New_Face(library, argv[1], 0, &face) != 0) {
-        std::fprintf(stderr, "qftmake: cannot read the font '%s' (missing, unreadable or not a font)\n", argv[1]);
+    if (FT_New_Memory_Face(library, font_bytes.data(), static_cast<FT_Long>(font_bytes.size()), 0, &face) != 0) {
+        std::fprintf(stderr, "qftmake: cannot read the font '%s' (not a font FreeType knows)\n", argv[1]);
         FT_Done_FreeType(library);
         return 1;
     }
@@ -96,9 +110,12 @@ int main(int argc, char** argv) {
     int missing = 0;
     for (int code = 32; code < 256; ++code) {
         font.char_map[code] = static_cast<uint8_t>(code);  // Latin-1 code = Unicode code point
-        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0 ||
-            !TakeGlyph(face, ascender, font.glyphs[code]))
-            ++missing;
+        // Glyph index 0 is the font's missing-glyph box: the character is not in the font
+        // (it still gets the box, which shows that it is missing).
+        const bool in_font = FT_Get_Char_Index(face, static_cast<FT_ULong>(code)) != 0;
+        const bool taken = FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0 &&
+                           TakeGlyph(face, ascender, font.glyphs[code]);
+        if (!in_font || !taken) ++missing;
     }
     // Control codes show the space.
     for (int code = 0; code < 32; ++code) font.char_map[code] = ' ';

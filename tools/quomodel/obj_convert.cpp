@@ -1,13 +1,18 @@
 // The OBJ conversion on tinyobjloader: every face corner becomes a vertex of the model,
 // shared between corners with the same position, normal and texture coordinate indices.
-// Normals the OBJ lacks are computed from the faces around each vertex.
+// Normals the OBJ lacks are computed from the faces around each vertex. The OBJ and its
+// material files are read through the OS layer's input check, never by the OBJ reader.
 #include "obj_convert.h"
 
 #include <tiny_obj_loader.h>
 
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <tuple>
+#include <vector>
+
+#include "sys/fs.h"
 
 namespace {
 
@@ -46,25 +51,67 @@ void ComputeNormals(ModelData& out, const std::vector<bool>& needs) {
 
 }  // namespace
 
-bool ConvertObj(const std::string& obj_path, const ConvertOptions& options, ModelData& out, std::string& error,
-                std::string& warnings) {
+namespace {
+
+// Material files come from the caller's source, never opened by the OBJ reader itself.
+class SourceMaterialReader : public tinyobj::MaterialReader {
+public:
+    explicit SourceMaterialReader(const MaterialSource& source) : source_(source) {}
+    bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
+                    std::map<std::string, int>* names, std::string* warn, std::string* err) override {
+        std::string text, why;
+        if (!source_ || !source_(name, text, why)) {
+            if (warn) *warn += "material file '" + name + "' not read" + (why.empty() ? "" : ": " + why) + "\n";
+            return false;
+        }
+        std::istringstream in(text);
+        tinyobj::LoadMtl(names, materials, &in, warn, err);
+        return true;
+    }
+
+private:
+    const MaterialSource& source_;
+};
+
+bool AllFinite(const std::vector<float>& values) {
+    for (float f : values)
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
+// An index the reader produced for an array of count entries of per floats each.
+// -1 stands for "none" where an index is optional.
+bool IndexFits(int index, size_t floats, int per, bool optional) {
+    if (index == -1 && optional) return true;
+    return index >= 0 && static_cast<size_t>(index) * per + (per - 1) < floats;
+}
+
+}  // namespace
+
+bool ConvertObjText(const std::string& obj_text, const std::string& obj_name, const MaterialSource& materials,
+                    const ConvertOptions& options, ModelData& out, std::string& error, std::string& warnings) {
     out = ModelData{};
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    config.vertex_color = false;
-    config.mtl_search_path = Directory(obj_path);
-    tinyobj::ObjReader reader;
-    const bool ok = reader.ParseFromFile(obj_path, config);
-    warnings = reader.Warning();
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> material_list;
+    std::string reader_error;
+    std::istringstream in(obj_text);
+    SourceMaterialReader material_reader(materials);
+    warnings.clear();
+    const bool ok = tinyobj::LoadObj(&attrib, &shapes, &material_list, &warnings, &reader_error, &in,
+                                     &material_reader, true, false);
     if (!ok) {
-        error = reader.Error().empty() ? "cannot read '" + obj_path + "'" : reader.Error();
+        error = reader_error.empty() ? "cannot read '" + obj_name + "'" : reader_error;
         while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
         return false;
     }
-    const tinyobj::attrib_t& attrib = reader.GetAttrib();
-    out.topology = reader.GetShapes().empty() || reader.GetShapes()[0].name.empty() ? BaseName(obj_path)
-                                                                                   : reader.GetShapes()[0].name;
-    for (const tinyobj::material_t& m : reader.GetMaterials())
+    // What the engine would draw from: NaN or infinite values spoil every frame they reach.
+    if (!AllFinite(attrib.vertices) || !AllFinite(attrib.normals) || !AllFinite(attrib.texcoords)) {
+        error = "'" + obj_name + "' has a coordinate that is not a finite number";
+        return false;
+    }
+    out.topology = shapes.empty() || shapes[0].name.empty() ? BaseName(obj_name) : shapes[0].name;
+    for (const tinyobj::material_t& m : material_list)
         if (!m.diffuse_texname.empty()) {
             out.diffuse_texture = m.diffuse_texname;
             break;
@@ -74,10 +121,18 @@ bool ConvertObj(const std::string& obj_path, const ConvertOptions& options, Mode
     std::map<std::tuple<int, int, int>, size_t> shared;
     std::vector<size_t> corners;  // vertex of every face corner, in order
     std::vector<tinyobj::index_t> keys;
-    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+    for (const tinyobj::shape_t& shape : shapes) {
         for (const tinyobj::index_t& idx : shape.mesh.indices) {
-            if (idx.vertex_index < 0 || 3 * static_cast<size_t>(idx.vertex_index) + 2 >= attrib.vertices.size()) {
+            if (!IndexFits(idx.vertex_index, attrib.vertices.size(), 3, false)) {
                 error = "a face names a vertex that does not exist";
+                return false;
+            }
+            if (!IndexFits(idx.normal_index, attrib.normals.size(), 3, true)) {
+                error = "a face names a normal that does not exist";
+                return false;
+            }
+            if (!IndexFits(idx.texcoord_index, attrib.texcoords.size(), 2, true)) {
+                error = "a face names a texture coordinate that does not exist";
                 return false;
             }
             const auto key = std::make_tuple(idx.vertex_index, idx.normal_index, idx.texcoord_index);
@@ -88,11 +143,11 @@ bool ConvertObj(const std::string& obj_path, const ConvertOptions& options, Mode
         }
     }
     if (corners.empty()) {
-        error = "'" + obj_path + "' has no faces";
+        error = "'" + obj_name + "' has no faces";
         return false;
     }
     if (keys.size() > kMaxModelVertices) {
-        error = "'" + obj_path + "' needs " + std::to_string(keys.size()) +
+        error = "'" + obj_name + "' needs " + std::to_string(keys.size()) +
                 " vertices; the model format holds at most " + std::to_string(kMaxModelVertices);
         return false;
     }
@@ -103,12 +158,12 @@ bool ConvertObj(const std::string& obj_path, const ConvertOptions& options, Mode
     for (size_t v = 0; v < keys.size(); ++v) {
         const tinyobj::index_t& idx = keys[v];
         for (int j = 0; j < 3; ++j) out.positions.push_back(attrib.vertices[3 * idx.vertex_index + j]);
-        if (idx.normal_index >= 0 && 3 * static_cast<size_t>(idx.normal_index) + 2 < attrib.normals.size()) {
+        if (idx.normal_index >= 0) {
             for (int j = 0; j < 3; ++j) out.normals[3 * v + j] = attrib.normals[3 * idx.normal_index + j];
         } else {
             needs_normal[v] = true;
         }
-        if (idx.texcoord_index >= 0 && 2 * static_cast<size_t>(idx.texcoord_index) + 1 < attrib.texcoords.size()) {
+        if (idx.texcoord_index >= 0) {
             const float s = attrib.texcoords[2 * idx.texcoord_index];
             const float t = attrib.texcoords[2 * idx.texcoord_index + 1];
             out.texcoords[2 * v] = s;
@@ -117,5 +172,32 @@ bool ConvertObj(const std::string& obj_path, const ConvertOptions& options, Mode
     }
     for (size_t c : corners) out.indices.push_back(static_cast<uint16_t>(c));
     ComputeNormals(out, needs_normal);
+    // Huge but finite positions can still make a computed normal overflow.
+    if (!AllFinite(out.normals)) {
+        error = "'" + obj_name + "' has coordinates too large to compute its normals";
+        return false;
+    }
     return true;
+}
+
+bool ConvertObj(const std::string& obj_path, const ConvertOptions& options, ModelData& out, std::string& error,
+                std::string& warnings) {
+    std::vector<unsigned char> bytes;
+    std::string why;
+    // Refused without reading when it is a FIFO, device, directory or far too large.
+    if (!SysReadInputFile(obj_path.c_str(), kMaxObjFileBytes, bytes, &why)) {
+        out = ModelData{};
+        error = "cannot read '" + obj_path + "': " + why;
+        return false;
+    }
+    const std::string directory = Directory(obj_path);
+    const MaterialSource from_disk = [&](const std::string& name, std::string& text, std::string& reason) {
+        std::vector<unsigned char> mtl;
+        const std::string path = !name.empty() && name[0] == '/' ? name : directory + name;
+        if (!SysReadInputFile(path.c_str(), kMaxObjFileBytes, mtl, &reason)) return false;
+        text.assign(mtl.begin(), mtl.end());
+        return true;
+    };
+    return ConvertObjText(std::string(bytes.begin(), bytes.end()), obj_path, from_disk, options, out, error,
+                          warnings);
 }

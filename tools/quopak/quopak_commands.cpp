@@ -3,11 +3,13 @@
 // the layout the builder writes).
 #include "quopak_commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -24,7 +26,8 @@ constexpr const char* kUsage =
     "  build DIR               pack the tree DIR into DIR.pak\n"
     "  list FILE.pak           offset, size, modification time and name of each member\n"
     "  extract FILE.pak [DEST] write the members under DEST (default: current directory)\n"
-    "  verify FILE.pak         check a pak; exit status 0 when sound, 1 with the reason\n"
+    "  verify FILE.pak         check a pak; exit status 0 when sound, 1 with the reason,\n"
+    "                          3 when it is readable but suspect (warnings)\n"
     "quopak COMMAND --help shows the help of one command.\n";
 
 struct CommandHelp {
@@ -35,19 +38,25 @@ constexpr CommandHelp kCommandHelp[] = {
     {"build",
      "usage: quopak build DIR\n"
      "Packs every file under DIR (depth first, in directory listing order; directories\n"
-     "whose names start with a dot are skipped) into DIR.pak. Members are stored as\n"
-     "DIR/sub/name, so the pak serves the resource base DIR/.\n"},
+     "inside DIR whose names start with a dot are skipped) into DIR.pak. Members are\n"
+     "stored as DIR/sub/name, so the pak serves the resource base DIR/. FIFOs, sockets\n"
+     "and devices are skipped with a warning. A file or directory that cannot be read\n"
+     "fails the build (exit status 1) and DIR.pak stays as it was.\n"},
     {"list",
      "usage: quopak list FILE.pak\n"
      "Prints offset, size, modification time (UTC) and stored name of every member.\n"},
     {"extract",
      "usage: quopak extract FILE.pak [DEST]\n"
      "Writes every member to DEST/stored-name, creating subdirectories. Members whose\n"
-     "names are absolute or contain '..' are refused; the exit status is then 1.\n"},
+     "names are absolute or contain '..' are refused; the exit status is then 1. A file\n"
+     "or link already at a member's place is replaced (a link is never written through);\n"
+     "a directory, FIFO or device there, or a link on the way, refuses that member.\n"},
     {"verify",
      "usage: quopak verify FILE.pak\n"
      "Checks the magic, the length, the directory and every member's bounds. Prints one\n"
-     "line and exits with 0 when the pak is sound, 1 otherwise.\n"},
+     "line and exits with 0 when the pak is sound, 1 when it is broken. Members whose\n"
+     "data overlap and names stored twice (ignoring case) are legal but suspect: each\n"
+     "gets a warning line and the exit status is 3.\n"},
 };
 
 bool IsHelp(const char* arg) {
@@ -64,12 +73,14 @@ bool OpenForTool(PakRecord& pak, const char* pak_path) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The ERROR lines the engine logged during a build, oldest first.
-void PrintLoggedErrors() {
+// The WARNING and ERROR lines the engine logged during a build (as far as the console
+// ring still holds them), oldest first.
+void PrintLoggedProblems() {
     int current = ConsoleCurrentLine();
     for (int back = kConsoleLines - 1; back >= 1; --back) {
         const char* line = ConsoleRingLine((current - back + kConsoleLines) % kConsoleLines);
-        if (std::strncmp(line, "ERROR:", 6) == 0) std::fprintf(stderr, "quopak: %s\n", line);
+        if (std::strncmp(line, "ERROR:", 6) == 0 || std::strncmp(line, "WARNING:", 8) == 0)
+            std::fprintf(stderr, "quopak: %s\n", EscapedName(line).c_str());
     }
 }
 
@@ -84,36 +95,92 @@ bool CopyBytes(FILE* in, FILE* out, uint32_t size) {
     return true;
 }
 
-// Writes one member to destination/name, creating the directories on the way.
+// Writes one member to destination/name, creating the directories on the way; never
+// through a link, never over a directory or device.
 bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& destination) {
-    std::string relative(entry.name);
-    for (char& c : relative)
-        if (c == '\\') c = '/';
-    std::string target = destination;
-    size_t start = 0;
-    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
-        if (slash == start) continue;   // "a//b"
-        target += "/" + relative.substr(start, slash - start);
-        if (!SysCreateDirectory(target.c_str())) {
-            std::fprintf(stderr, "quopak: cannot create directory '%s'\n", target.c_str());
-            return false;
+    // Separators are '/' or '\\'; empty and "." components ("a//b", "./a") are dropped.
+    std::string relative;
+    std::string part;
+    for (const char* p = entry.name;; ++p) {
+        if (*p != 0 && !IsSeparator(*p)) {
+            part += *p;
+            continue;
         }
+        if (!part.empty() && part != ".") relative += (relative.empty() ? "" : "/") + part;
+        part.clear();
+        if (*p == 0) break;
     }
-    target += "/" + relative.substr(start);
-
-    FILE* out = std::fopen(target.c_str(), "wb");
+    const std::string shown = EscapedName(entry.name);
+    std::string reason;
+    FILE* out = SysCreateFileBeneath(destination.c_str(), relative.c_str(), &reason);
     if (out == nullptr) {
-        std::fprintf(stderr, "quopak: cannot create '%s'\n", target.c_str());
+        std::fprintf(stderr, "quopak: cannot create member '%s' under '%s': %s\n", shown.c_str(),
+                     destination.c_str(), reason.c_str());
         return false;
     }
     bool ok = std::fseek(pak_file, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
               CopyBytes(pak_file, out, entry.size);
     if (std::fclose(out) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "quopak: writing '%s' failed\n", target.c_str());
+    if (!ok) std::fprintf(stderr, "quopak: writing member '%s' failed\n", shown.c_str());
     return ok;
 }
 
+// Warnings of a readable pak: members whose data overlap, names stored twice
+// (ignoring ASCII case, as lookups do). Returns how many were printed.
+int PrintSuspects(const PakRecord& pak, const char* pak_path) {
+    int warnings = 0;
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < pak.count; ++i)
+        if (pak.entries[i].size > 0) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return pak.entries[a].offset != pak.entries[b].offset ? pak.entries[a].offset < pak.entries[b].offset : a < b;
+    });
+    // Each member against the one reaching furthest among those that start before it.
+    int32_t reach = -1;
+    for (int32_t i : order) {
+        const PakEntry& entry = pak.entries[i];
+        if (reach >= 0) {
+            const PakEntry& before = pak.entries[reach];
+            if (static_cast<uint64_t>(before.offset) + before.size > entry.offset) {
+                std::printf("%s: warning: members %d ('%s') and %d ('%s') share data\n", pak_path, reach,
+                            EscapedName(before.name).c_str(), i, EscapedName(entry.name).c_str());
+                ++warnings;
+            }
+        }
+        if (reach < 0 || static_cast<uint64_t>(entry.offset) + entry.size >
+                             static_cast<uint64_t>(pak.entries[reach].offset) + pak.entries[reach].size)
+            reach = i;
+    }
+    std::map<std::string, int32_t> first_of;
+    for (int32_t i = 0; i < pak.count; ++i) {
+        std::string lower(pak.entries[i].name);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto [it, inserted] = first_of.emplace(lower, i);
+        if (!inserted) {
+            std::printf("%s: warning: member %d ('%s') has the name of member %d; lookups find only the first\n",
+                        pak_path, i, EscapedName(pak.entries[i].name).c_str(), it->second);
+            ++warnings;
+        }
+    }
+    return warnings;
+}
+
 }  // namespace
+
+std::string EscapedName(const char* name) {
+    std::string shown;
+    if (name == nullptr) return shown;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+        if (*p < 0x20 || *p == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", *p);
+            shown += escape;
+        } else {
+            shown += static_cast<char>(*p);
+        }
+    }
+    return shown;
+}
 
 bool IsSafeMemberName(const char* name, const char** why) {
     const char* reason = nullptr;
@@ -149,16 +216,20 @@ int QuopakBuild(const char* directory) {
     PakRecord pak;
     bool written = BeginPak(pak, dir.c_str()) && WritePak(pak);
     std::string pak_path = pak.path != nullptr ? pak.path : dir + ".pak";
+    const int32_t skipped = pak.skipped;
     ClosePak(pak);
+    PrintLoggedProblems();
+    FreeConsoleRing();
     if (!written) {
-        PrintLoggedErrors();
         std::fprintf(stderr, "quopak: cannot write '%s'\n", pak_path.c_str());
-        FreeConsoleRing();
         return 1;
     }
-    FreeConsoleRing();
     if (!OpenForTool(pak, pak_path.c_str())) return 1;
-    std::printf("built %s: %d members, %u bytes\n", pak_path.c_str(), pak.count, pak.length);
+    if (skipped > 0)
+        std::printf("built %s: %d members, %u bytes, %d entries skipped (not regular files)\n", pak_path.c_str(),
+                    pak.count, pak.length, skipped);
+    else
+        std::printf("built %s: %d members, %u bytes\n", pak_path.c_str(), pak.count, pak.length);
     ClosePak(pak);
     return 0;
 }
@@ -173,7 +244,7 @@ int QuopakList(const char* pak_path) {
         std::time_t seconds = static_cast<std::time_t>(entry.mtime);
         std::tm parts{};
         if (gmtime_r(&seconds, &parts) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &parts);
-        std::printf("%10u %10u  %-19s  %s\n", entry.offset, entry.size, when, entry.name);
+        std::printf("%10u %10u  %-19s  %s\n", entry.offset, entry.size, when, EscapedName(entry.name).c_str());
     }
     ClosePak(pak);
     return 0;
@@ -195,7 +266,7 @@ int QuopakExtract(const char* pak_path, const char* destination) {
         const PakEntry& entry = pak.entries[i];
         const char* why = nullptr;
         if (!IsSafeMemberName(entry.name, &why)) {
-            std::fprintf(stderr, "quopak: refused member '%s': %s\n", entry.name, why);
+            std::fprintf(stderr, "quopak: refused member '%s': %s\n", EscapedName(entry.name).c_str(), why);
             status = 1;
             continue;
         }
@@ -218,7 +289,8 @@ int QuopakVerify(const char* pak_path) {
     for (int32_t i = 0; i < pak.count && status == 0; ++i) {
         const PakEntry& entry = pak.entries[i];
         if (entry.offset < 16 || static_cast<uint64_t>(entry.offset) + entry.size > pak.dir_offset) {
-            std::printf("%s: member %d ('%s') lies outside the member data\n", pak_path, i, entry.name);
+            std::printf("%s: member %d ('%s') lies outside the member data\n", pak_path, i,
+                        EscapedName(entry.name).c_str());
             status = 1;
         }
     }
@@ -226,7 +298,16 @@ int QuopakVerify(const char* pak_path) {
         std::printf("%s: %ld bytes after the directory\n", pak_path, static_cast<long>(pak.length) - directory_end);
         status = 1;
     }
-    if (status == 0) std::printf("%s: ok, %d members, %u bytes\n", pak_path, pak.count, pak.length);
+    if (status == 0) {
+        const int warnings = PrintSuspects(pak, pak_path);
+        if (warnings > 0) {
+            std::printf("%s: readable, %d members, %u bytes, %d warnings\n", pak_path, pak.count, pak.length,
+                        warnings);
+            status = kVerifyWarnings;
+        } else {
+            std::printf("%s: ok, %d members, %u bytes\n", pak_path, pak.count, pak.length);
+        }
+    }
     ClosePak(pak);
     return status;
 }

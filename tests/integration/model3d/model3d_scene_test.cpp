@@ -92,6 +92,15 @@ struct SceneRun {
             f.read(reinterpret_cast<char*>(frame.rgba.data()), static_cast<std::streamsize>(frame.rgba.size()));
         }
     }
+    // The crate converted by quomodel to crate.mdl, with the quadrant texture crate.bmp.
+    void AddCrate() {
+        folder.CopyIn(CRATE_OBJ, "crate.obj");
+        folder.CopyIn(CRATE_MTL, "crate.mtl");
+        WriteQuadrantBmp(folder.File("crate.bmp"), 8);
+        const std::string convert = std::string(QUOMODEL_BIN) + " '" + folder.File("crate.obj") + "' '" +
+                                    folder.File("crate.mdl") + "' > /dev/null";
+        ASSERT_EQ(std::system(convert.c_str()), 0);
+    }
     std::string Log() const { return folder.Read("logs/quo_0001.log"); }
     bool Logged(const std::string& line) const { return ("\n" + Log()).find("\n" + line + "\n") != std::string::npos; }
 };
@@ -147,12 +156,7 @@ TEST(Model3dScene, PlaceholderAtTheOriginShowsFourTriangles) {
 
 TEST(Model3dScene, TexturedCrateFromQuomodelRenders) {
     SceneRun run("model crate.mdl\ntexture crate.bmp\neye 3 2.5 4\ntarget 0 0 0\n");
-    run.folder.CopyIn(CRATE_OBJ, "crate.obj");
-    run.folder.CopyIn(CRATE_MTL, "crate.mtl");
-    WriteQuadrantBmp(run.folder.File("crate.bmp"), 8);
-    const std::string convert = std::string(QUOMODEL_BIN) + " '" + run.folder.File("crate.obj") + "' '" +
-                                run.folder.File("crate.mdl") + "' > /dev/null";
-    ASSERT_EQ(std::system(convert.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(run.AddCrate());
     run.Run();
     ASSERT_EQ(run.result.exit_code, 0) << run.Log();
     ASSERT_EQ(run.values["gl_active"], 1) << "OpenGL did not start:\n" << run.Log();
@@ -168,15 +172,25 @@ TEST(Model3dScene, TexturedCrateFromQuomodelRenders) {
     ExpectGolden(run.frame, "model3d_crate.png");
 }
 
+TEST(Model3dScene, TheMeshTakesOpenGLsCurrentColourNotTheDrawColour) {
+    // Red left in OpenGL by a fill, then green chosen as the draw colour: the crate is
+    // tinted red (its green and blue quadrants go dark), never green.
+    SceneRun run("model crate.mdl\ntexture crate.bmp\neye 3 2.5 4\ntarget 0 0 0\nmesh_colour 1 0 0\n"
+                 "text_colour 0 1 0\n");
+    ASSERT_NO_FATAL_FAILURE(run.AddCrate());
+    run.Run();
+    ASSERT_EQ(run.result.exit_code, 0) << run.Log();
+    ASSERT_EQ(run.values["gl_active"], 1) << run.Log();
+    EXPECT_GT(CountNear(run.frame, Rgba{255, 0, 0}, 40), 100);  // the red and the yellow quadrants
+    EXPECT_EQ(CountNear(run.frame, Rgba{0, 255, 0}, 40), 0);
+    EXPECT_EQ(CountNear(run.frame, Rgba{0, 0, 255}, 40), 0);
+    EXPECT_TRUE(Near(run.frame.At(5, 5), kYellow, 4));  // the 2D square keeps its own colour
+}
+
 TEST(Model3dScene, TexturesAreUploadedAgainAfterAVideoRestart) {
     // The restart drops the old context; the crate must look the same drawn afterwards.
     SceneRun run("model crate.mdl\ntexture crate.bmp\neye 3 2.5 4\ntarget 0 0 0\nreinit 1\nframes 3\n");
-    run.folder.CopyIn(CRATE_OBJ, "crate.obj");
-    run.folder.CopyIn(CRATE_MTL, "crate.mtl");
-    WriteQuadrantBmp(run.folder.File("crate.bmp"), 8);
-    const std::string convert = std::string(QUOMODEL_BIN) + " '" + run.folder.File("crate.obj") + "' '" +
-                                run.folder.File("crate.mdl") + "' > /dev/null";
-    ASSERT_EQ(std::system(convert.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(run.AddCrate());
     run.Run();
     ASSERT_EQ(run.result.exit_code, 0) << run.Log();
     ASSERT_EQ(run.values["gl_active"], 1) << run.Log();

@@ -1,6 +1,7 @@
 /* A configurable game module for the host's integration tests. At QP_GetInterface it
    reads "module.ini" in the current directory (key value lines) and at shutdown or
    after start-up writes what it saw to "module_out.txt". */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +14,17 @@ static int init_result = 1;
 static int frames = 0;
 static int events = 0;
 static int return_null = 0;
+/* Crash on purpose: crash_in_init 1 faults in Init; crash_at_frame N faults in Frame N
+   after logging the first piece of a line; abort_in_shutdown 1 calls abort in Shutdown. */
+static int crash_in_init = 0;
+static int crash_at_frame = 0;
+static int abort_in_shutdown = 0;
+
+static void Fault(void) {
+    volatile int* nowhere = (volatile int*)(uintptr_t)8;
+    *nowhere = 1;
+}
+static int exit_notes = 0; /* note the module's atexit handler and destructor, and frame 5 */
 
 static void WriteOut(const char* phase) {
     FILE* f = fopen("module_out.txt", "a");
@@ -24,20 +36,40 @@ static void WriteOut(const char* phase) {
     fclose(f);
 }
 
+static void Note(const char* line) {
+    FILE* f = fopen("module_out.txt", "a");
+    if (!f) return;
+    fprintf(f, "%s\n", line);
+    fclose(f);
+}
+
+static void NoteExitHandler(void) { Note("atexit handler ran"); }
+
+__attribute__((destructor)) static void NoteDestructor(void) {
+    if (exit_notes) Note("destructor ran");
+}
+
 static uint8_t Init(void) {
     WriteOut("init");
     prog.core->Log("test module: init\n");
+    if (crash_in_init) Fault();
     return (uint8_t)init_result;
 }
 
 static void Shutdown(void) {
     WriteOut("shutdown");
     prog.core->Log("test module: shutdown\n");
+    if (abort_in_shutdown) abort();
 }
 
 static void Frame(float seconds) {
     (void)seconds;
     ++frames;
+    if (crash_at_frame && frames == crash_at_frame) {
+        prog.core->Log("test module: a line in pieces ");
+        Fault();
+    }
+    if (exit_notes && frames == 5) Note("frame 5");
     if (frames >= quit_after_frames) prog.core->Quit();
 }
 
@@ -57,6 +89,10 @@ static void ReadSettings(void) {
         else if (!strcmp(key, "quit_after_frames")) quit_after_frames = value;
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "return_null")) return_null = value;
+        else if (!strcmp(key, "crash_in_init")) crash_in_init = value;
+        else if (!strcmp(key, "crash_at_frame")) crash_at_frame = value;
+        else if (!strcmp(key, "abort_in_shutdown")) abort_in_shutdown = value;
+        else if (!strcmp(key, "exit_notes")) exit_notes = value;
         else if (!strcmp(key, "single_instance")) prog.params.single_instance = (uint8_t)value;
         else if (!strcmp(key, "width")) prog.params.width = value;
         else if (!strcmp(key, "height")) prog.params.height = value;
@@ -85,5 +121,6 @@ QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     prog.Frame = Frame;
     prog.Event = Event;
     ReadSettings();
+    if (exit_notes) atexit(NoteExitHandler);
     return return_null ? NULL : &prog;
 }

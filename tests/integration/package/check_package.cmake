@@ -4,7 +4,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(NOT r EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
-foreach(f bin/quola bin/quopak lib/quola/picture_codec.dll include/quola/core.h include/quola/prog.h)
+foreach(f bin/quola bin/quopak bin/quola-run lib/quola/picture_codec.dll include/quola/core.h include/quola/prog.h
+          include/quola/userfiles.h)
   if(NOT EXISTS ${WORK_DIR}/prefix/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -20,4 +21,13 @@ if(NOT r EQUAL 0)
 endif()
 if(NOT EXISTS ${WORK_DIR}/build/prog.dll)
   message(FATAL_ERROR "the consumer did not produce prog.dll")
+endif()
+if(NOT EXISTS ${WORK_DIR}/build/consumer_data/data.pak)
+  message(FATAL_ERROR "quola_add_pak did not build data.pak")
+endif()
+# The golden test that quola_add_golden_test made: frames from the installed quola-run.
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/build --output-on-failure
+                RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "the consumer's golden test failed")
 endif()

@@ -118,6 +118,9 @@ TEST(RunnerEnd, ExitCodesTellTheFailuresApart) {
         {"unknown option", "", false, {"--frame", "3"}, 1, "unknown option --frame"},
         {"bad frame count", "", false, {"--frames", "0"}, 1, "--frames needs a whole number"},
         {"no capture target", "", false, {"--capture-every", "2"}, 1, "need --out DIR or --golden DIR"},
+        // Refused at once, never read for ever.
+        {"device as input script", "", false, {"--frames", "3", "--input", "/dev/zero"}, 1,
+         "cannot read the input script /dev/zero: not a regular file (device)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,6 +160,57 @@ TEST(RunnerEnd, ClosingTheWindowEndsTheRunWithoutShutdown) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(Contains(r.output, "ended by closing the window (no Shutdown)")) << r.output;
     EXPECT_TRUE(LinesWith(g.Out(), "shutdown").empty()) << g.Out();
+}
+
+TEST(RunnerEnd, ACrashedSessionIsReportedWithItsSignalFrameAndLogs) {
+    Game g("crash_at 3\n");
+    RunnerResult r = g.Run({"--frames", "10"});
+    ASSERT_FALSE(r.timed_out) << r.output;
+    EXPECT_EQ(r.exit_code, 6) << r.output;
+    EXPECT_TRUE(Contains(r.output, "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 3\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "the session crashed: signal 11 (SIGSEGV) in the module's Frame at frame 3 (2 frames completed)"))
+        << r.output;
+    const std::string logs = g.folder.path() + "/logs/";
+    EXPECT_TRUE(Contains(r.output, "quola-run: logs: " + logs + "stdout.txt, " + logs + "stderr.txt, " + logs + "quo_0001.log\n"))
+        << r.output;
+    EXPECT_TRUE(Contains(r.output, "quola-run: exit status 6 (crashed)")) << r.output;
+}
+
+// A process whose parent is pid (from /proc/N/stat), or 0.
+int ChildOf(int pid) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');  // the command name may hold spaces
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        fields >> state >> parent;
+        if (parent == pid) return std::stoi(name);
+    }
+    return 0;
+}
+
+TEST(RunnerEnd, AKilledSessionIsReportedWithTheLastFrameReached) {
+    Game g("hang_at 2\n");
+    const std::string out = g.Path("runner_output.txt");
+    const int pid = StartRunner(g.folder.path(), {"--headless", "--video", "software", g.folder.path()}, out,
+                                {"SDL_VIDEODRIVER=dummy"});
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 400 && !Contains(g.Out(), "hanging"); ++i) usleep(10000);
+    // The session runs in quola-run's child process.
+    const int session_pid = ChildOf(pid);
+    ASSERT_GT(session_pid, 0);
+    ASSERT_EQ(kill(session_pid, SIGKILL), 0);
+    RunnerResult r = WaitRunner(pid, out, 20000);
+    EXPECT_EQ(r.exit_code, 6) << r.output;
+    EXPECT_TRUE(Contains(r.output, "the session was killed by signal 9 (SIGKILL) after frame 1")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "quola-run: exit status 6 (killed)")) << r.output;
 }
 
 TEST(RunnerInput, ScriptedEventsReachTheModuleBeforeTheirFrame) {
@@ -231,6 +285,19 @@ TEST(RunnerGolden, ComparisonFailsOnOneChangedPixelAndHonoursTheTolerance) {
         RunnerResult r = g.Run(args);
         EXPECT_EQ(r.exit_code, c.code) << r.output;
         EXPECT_TRUE(Contains(r.output, c.report)) << r.output;
+        // A changed pixel beyond the tolerance is the one red pixel of the difference image.
+        const std::string diff_path = g.Path("golden-diff/frame_000003.diff.png");
+        EXPECT_EQ(fs::exists(diff_path), c.changed_by > c.tolerance);
+        if (fs::exists(diff_path)) {
+            EXPECT_TRUE(Contains(r.output, "differences in red: " + diff_path)) << r.output;
+            Image diff, frame;
+            ASSERT_TRUE(LoadPng(diff_path, diff, error)) << error;
+            ASSERT_TRUE(LoadPng(g.Path("golden-diff/frame_000003.png"), frame, error)) << error;
+            EXPECT_EQ(frame.pixels, Pattern(3).pixels);
+            ASSERT_EQ(diff.pixels.size(), static_cast<size_t>(kW * kH));
+            for (size_t i = 0; i < diff.pixels.size(); ++i)
+                EXPECT_EQ(diff.pixels[i] == 0xFFFF0000u, i == 7u * kW + 12u) << "pixel " << i;
+        }
     }
 }
 
@@ -289,26 +356,24 @@ uint32_t Get32(const std::string& s, size_t at) {
     return v;
 }
 
-TEST(RunnerAudio, AKnownToneIsCapturedAtItsFrequencyAndLevel) {
-    Game g;
-    g.folder.Write("tone.wav", ToneWav(1000.0, 16000.0));
-    RunnerResult r = g.Run({"--frames", "60", "--audio-out", g.Path("out/sound.wav")});
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_TRUE(Contains(g.Out(), "init: tone 1")) << g.Out();
-    EXPECT_FALSE(fs::exists(g.Path("out/sound.wav.raw")));
-    const std::string wav = g.folder.Read("out/sound.wav");
-    ASSERT_GE(wav.size(), 44u);
-    ASSERT_EQ(wav.substr(0, 4), "RIFF");
-    ASSERT_EQ(wav.substr(8, 8), "WAVEfmt ");
+// The left channel of a 16-bit stereo WAV written by quola-run, its header checked.
+std::vector<double> LeftChannel(const std::string& wav) {
+    std::vector<double> left;
+    EXPECT_GE(wav.size(), 44u);
+    if (wav.size() < 44) return left;
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(Get32(wav, 24), 44100u);           // rate
     EXPECT_EQ(Get32(wav, 22) & 0xFFFFu, 2u);     // channels
     EXPECT_EQ(Get32(wav, 34) & 0xFFFFu, 16u);    // bits
-    ASSERT_EQ(Get32(wav, 40), wav.size() - 44);  // data bytes
-    std::vector<double> left;
+    EXPECT_EQ(Get32(wav, 40), wav.size() - 44);  // data bytes
     for (size_t at = 44; at + 4 <= wav.size(); at += 4)
         left.push_back(static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8)));
-    // About 0.6 s of output; analyse the stretch where the tone plays.
-    ASSERT_GT(left.size(), 44100u * 3 / 10) << "only " << left.size() << " frames";
+    return left;
+}
+
+// The tone of tone.wav (1000 Hz, amplitude 16000) in 200 ms from 50 ms after it starts.
+void ExpectTone(const std::vector<double>& left) {
     size_t begin = 0;
     while (begin < left.size() && std::fabs(left[begin]) < 1000.0) ++begin;
     begin += 2205;  // 50 ms in
@@ -324,6 +389,50 @@ TEST(RunnerAudio, AKnownToneIsCapturedAtItsFrequencyAndLevel) {
     const double hz = crossings / 2.0 / 0.2;
     EXPECT_NEAR(hz, 1000.0, 15.0);
     EXPECT_NEAR(rms, 16000.0 / std::sqrt(2.0), 16000.0 / std::sqrt(2.0) * 0.1);
+}
+
+TEST(RunnerAudio, AKnownToneIsCapturedAtItsFrequencyAndLevel) {
+    Game g;
+    g.folder.Write("tone.wav", ToneWav(1000.0, 16000.0));
+    RunnerResult r = g.Run({"--frames", "60", "--audio-out", g.Path("out/sound.wav")});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Contains(g.Out(), "init: tone 1")) << g.Out();
+    EXPECT_FALSE(fs::exists(g.Path("out/sound.wav.raw")));
+    const std::vector<double> left = LeftChannel(g.folder.Read("out/sound.wav"));
+    // About 0.6 s of output; analyse the stretch where the tone plays.
+    ASSERT_GT(left.size(), 44100u * 3 / 10) << "only " << left.size() << " frames";
+    ExpectTone(left);
+}
+
+// --fast: the module is handed the frame time, and the sound holds exactly the time of
+// the frames that ran (a second of the looped tone in 100 frames of 10 ms, or of the
+// module's own 10 ms period), however quickly they ran.
+TEST(RunnerAudio, FastRunsKeepFrameTimeAndSoundInStep) {
+    struct Case {
+        std::vector<std::string> timing;
+        int frames;
+        int elapsed_ms;
+    };
+    const Case cases[] = {{{"--frame-time", "25"}, 40, 25}, {{}, 100, 10}};
+    for (const Case& c : cases) {
+        Game g("report_elapsed 1\n");
+        g.folder.Write("tone.wav", ToneWav(1000.0, 16000.0));
+        std::vector<std::string> args = {"--fast", "--frames", std::to_string(c.frames), "--audio-out",
+                                         g.Path("out/sound.wav")};
+        args.insert(args.end(), c.timing.begin(), c.timing.end());
+        RunnerResult r = g.Run(args);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::vector<std::string> elapsed = LinesWith(g.Out(), "frame ");
+        ASSERT_EQ(elapsed.size(), static_cast<size_t>(c.frames)) << g.Out();
+        for (const std::string& line : elapsed)
+            EXPECT_TRUE(Contains(line, ": elapsed " + std::to_string(c.elapsed_ms) + " ms")) << line;
+        const std::vector<double> left = LeftChannel(g.folder.Read("out/sound.wav"));
+        EXPECT_EQ(left.size(), 44100u);
+        ExpectTone(left);
+        // The tone plays from the first sample: Init started it before frame 1.
+        ASSERT_FALSE(left.empty());
+        EXPECT_GT(std::fabs(left[11]), 1000.0);
+    }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(RunnerOptions, ValuesAreParsedInBothSpellings) {
     std::string error;
     ASSERT_EQ(ParseRunOptions({"--frames=12", "--capture-frames", "9,1,5,5", "--out", "shots", "--golden=g",
                                "--tolerance", "3", "--video", "software", "--headless", "--frame-time", "16",
-                               "--timeout", "2.5", "game"},
+                               "--timeout", "2.5", "--fast", "game"},
                               o, error),
               ParseOutcome::Run)
         << error;
@@ -35,6 +35,7 @@ TEST(RunnerOptions, ValuesAreParsedInBothSpellings) {
     EXPECT_EQ(o.video, VideoChoice::Software);
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frame_time_ms, 16u);
+    EXPECT_TRUE(o.fast);
     EXPECT_DOUBLE_EQ(o.timeout_seconds, 2.5);
     EXPECT_EQ(o.game_folder, "game");
     EXPECT_TRUE(o.CaptureWanted(5));

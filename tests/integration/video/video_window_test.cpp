@@ -7,7 +7,6 @@
 // for it; the close box ends the program without the module's Shutdown.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -19,8 +18,6 @@
 #include "modules/video_pattern.h"
 #include "sys/window.h"
 #include "x_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -108,22 +105,7 @@ protected:
     }
     std::vector<std::string> Env() const { return {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x_->name()}; }
     // Runs xdotool on our display: its exit status, or -1 when it cannot be run (missing).
-    int XdoToolStatus(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv_s = {"xdotool"};
-        argv_s.insert(argv_s.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : argv_s) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env_s = {"DISPLAY=" + x_->name(), "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (std::string& s : env_s) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int XdoToolStatus(const std::vector<std::string>& args) const { return x_->XdoTool(args); }
     bool XdoTool(const std::vector<std::string>& args) const { return XdoToolStatus(args) == 0; }
     // Every pixel of a capture of the whole window equals the pattern, converted.
     void ExpectWindowShowsPattern(unsigned long window, int32_t depth) {
@@ -190,15 +172,13 @@ TEST_F(VideoXvfb, WindowAndFullScreenRoundTripShowTheFrame) {
     ASSERT_EQ(run.WaitReady(1)["windowed"], 0) << run.Log();
     window = x_->FindWindow(kTitle);
     ASSERT_NE(window, 0u);
-    // The private server runs no window manager, so the test does its part for the
-    // full-screen request: the window covers the screen.
-    x_->MoveResize(window, 0, 0, 1024, 768);
-    // Xvfb offers one mode, its screen: 160 x 120 is offered at no depth, so the start goes
-    // on at 16 bits and the mode is served scaled to 1024 x 768 (the same 4:3 shape, so no
-    // bars). Each screen pixel shows, at 5-6-5 precision, a frame pixel next to its place.
+    // The private server runs no window manager: the program itself places and sizes the
+    // window over the screen. Xvfb offers one mode, its screen: 160 x 120 is offered at no
+    // depth, and served scaled to 1024 x 768 (the same 4:3 shape, so no bars) at the
+    // desktop's depth. Each screen pixel shows a frame pixel next to its place.
     const std::string log = run.Log();
-    EXPECT_TRUE(HasLine(log, "=> degrading to 24-bits.")) << log;
     EXPECT_TRUE(HasLine(log, "=> degrading to 16-bits.")) << log;
+    EXPECT_TRUE(HasLine(log, "> 160x120 is served scaled at 32 bits")) << log;
     constexpr uint32_t k565 = 0xF8FCF8u;
     int wrong = 0;
     const bool scaled = WaitUntil(

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,47 @@ Display* Dpy(void* d) { return static_cast<Display*>(d); }
 
 // A window that vanished between two calls is no reason to abort the test program.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Starts a program with DISPLAY set to the server; its pid, or -1.
+pid_t SpawnOnDisplay(const std::string& display, const std::vector<std::string>& args) {
+    std::vector<std::string> argv_s = args;
+    std::vector<char*> argv;
+    for (std::string& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_s = {"DISPLAY=" + display, "PATH=/usr/bin:/bin", "HOME=/nonexistent"};
+    std::vector<char*> envp;
+    for (std::string& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+int WaitStatus(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Depth-first search below `parent` (two levels: a window manager's frame holds the client).
+Window FindTitled(Display* d, Window parent, const std::string& title, int levels) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, parent, &root, &up, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+            XWindowAttributes a;
+            if (title == name && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found && levels > 1) found = FindTitled(d, children[i], title, levels - 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
 
 std::string ReadDisplayNumber(int fd, int timeout_ms) {
     std::string text;
@@ -72,6 +114,10 @@ XServer::XServer(int32_t width, int32_t height, int32_t depth) {
 }
 
 XServer::~XServer() {
+    if (wm_pid_ > 0) {
+        kill(wm_pid_, SIGTERM);
+        WaitStatus(wm_pid_);
+    }
     if (display_) XCloseDisplay(Dpy(display_));
     if (server_pid_ > 0) {
         kill(server_pid_, SIGTERM);
@@ -80,26 +126,48 @@ XServer::~XServer() {
     }
 }
 
+bool XServer::StartWindowManager() {
+    if (!display_ || wm_pid_ > 0) return wm_pid_ > 0;
+    wm_pid_ = SpawnOnDisplay(name_, {"openbox", "--sm-disable"});
+    if (wm_pid_ < 0) return false;
+    // Up once the root window names the manager's check window.
+    Display* d = Dpy(display_);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success && data) {
+            XFree(data);
+            if (count == 1) return true;
+        }
+        int status = 0;
+        if (waitpid(wm_pid_, &status, WNOHANG) == wm_pid_) {  // it ended: not installed or failed
+            wm_pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int XServer::XdoTool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return WaitStatus(SpawnOnDisplay(name_, argv));
+}
+
+bool XServer::SetKeyboardLayout(const std::string& layout) const {
+    return WaitStatus(SpawnOnDisplay(name_, {"setxkbmap", layout})) == 0;
+}
+
 unsigned long XServer::FindWindow(const std::string& title, int timeout_ms) {
     Display* d = Dpy(display_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     do {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        unsigned long found = 0;
-        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                char* name = nullptr;
-                if (XFetchName(d, children[i], &name) && name) {
-                    XWindowAttributes a;
-                    if (title == name && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-                        found = children[i];
-                    XFree(name);
-                }
-            }
-            if (children) XFree(children);
-        }
-        if (found) return found;
+        if (const Window found = FindTitled(d, DefaultRootWindow(d), title, 2)) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;
@@ -200,11 +268,5 @@ void XServer::Close(unsigned long window) {
     e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &e);
-    XSync(d, False);
-}
-
-void XServer::MoveResize(unsigned long window, int32_t x, int32_t y, int32_t width, int32_t height) {
-    Display* d = Dpy(display_);
-    XMoveResizeWindow(d, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(d, False);
 }

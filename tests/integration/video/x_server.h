@@ -29,7 +29,16 @@ public:
     // ":N", for the DISPLAY of child processes.
     const std::string& name() const { return name_; }
 
-    // The viewable top-level window with this title, or 0 after timeout_ms.
+    // Starts openbox on this display and waits until it manages the screen; false when
+    // it is not installed or does not come up. It ends with the server.
+    bool StartWindowManager();
+    // Runs xdotool on this display: its exit status, or -1 when it cannot be run.
+    int XdoTool(const std::vector<std::string>& args) const;
+    // Runs setxkbmap on this display with the given layout (for example "de"); true on success.
+    bool SetKeyboardLayout(const std::string& layout) const;
+
+    // The viewable window with this title (a top-level one, or the client inside a window
+    // manager's frame), or 0 after timeout_ms.
     unsigned long FindWindow(const std::string& title, int timeout_ms = 5000);
     XWindowGeometry Geometry(unsigned long window);
     // The window's contents (0 for the whole screen).
@@ -40,13 +49,11 @@ public:
     void Focus(unsigned long window);
     // Asks the window to close, as a window manager does when the user clicks its close box.
     void Close(unsigned long window);
-    // Moves and resizes the window, as a window manager does for a full-screen request
-    // (the private server runs none).
-    void MoveResize(unsigned long window, int32_t x, int32_t y, int32_t width, int32_t height);
 
 private:
     void* display_ = nullptr;  // Display*
     int server_pid_ = -1;
+    int wm_pid_ = -1;
     std::string name_;
     std::string error_;
     unsigned long own_window_ = 0;

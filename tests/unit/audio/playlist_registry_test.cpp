@@ -139,7 +139,7 @@ TEST_F(AudioPlaylist, RegistryLoadsNamesOncePlaylistsByExtensionAndValidates) {
     EXPECT_STREQ(list->sample->name, "music.qpl") << "without the resource base";
     EXPECT_EQ(list->rate, 0);
     EXPECT_EQ(list->channels, 2);
-    // a, b, (mono refused), b, missing (an empty record of another format: refused), then a up to 64.
+    // a, b, (mono refused), b, (missing: left out), then a up to 64.
     ASSERT_EQ(list->sample->segment_count, 64);
     EXPECT_EQ(list->sample->segments[0], e->sample) << "the same cached record";
     EXPECT_NE(std::string(list->sample->segments[1]->name).find("b.wav"), std::string::npos);
@@ -169,6 +169,35 @@ TEST_F(AudioPlaylist, RegistryLoadsNamesOncePlaylistsByExtensionAndValidates) {
     FlushSoundRegistry();
     EXPECT_EQ(cache_area.sounds[0].name, nullptr);
     EXPECT_EQ(cache_area.sound_count, 5) << "the count stays";
+}
+
+TEST_F(AudioPlaylist, SegmentsThatFailToLoadAreSkippedAndAListWithoutAnyFails) {
+    ASSERT_TRUE(Init());
+    Segment("r/b.wav", 660, 0.2);
+    Segment("r/m.wav", 660, 0.2, 1);
+    WriteFile("r/broken.wav", Bytes{'R', 'I', 'F', 'F', 0, 0});
+    SetResourceBase(0, (ScratchDir() / "r").string().c_str());
+    // The first segment is missing and the second broken: the format comes from b.
+    PlaylistFile("r/late.qpl", {"missing.wav", "broken.wav", "b.wav", "m.wav", "b.wav"});
+    SoundEntry* late = RegisterSound("late.qpl");
+    ASSERT_NE(late->sample, nullptr);
+    ASSERT_EQ(late->sample->segment_count, 2);
+    EXPECT_NE(std::string(late->sample->segments[0]->name).find("b.wav"), std::string::npos);
+    EXPECT_EQ(late->sample->channels, 2);
+    EXPECT_EQ(late->channels, 2);
+    EXPECT_NE(log.find("missing.wav' File not found: FAILED\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("m.wav' differs from the first play list sample.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("missing.wav' differs"), std::string::npos) << "a failed segment is no format mismatch";
+    EXPECT_NE(m->MIXR_PlaySample(late->sample, 1, 0, 0), 0u);
+
+    // Nothing loadable: the list fails as a whole, as an unreadable file does.
+    PlaylistFile("r/none.qpl", {"missing.wav", "broken.wav"});
+    SoundEntry* none = RegisterSound("none.qpl");
+    ASSERT_NE(none->sample, nullptr);
+    EXPECT_EQ(none->sample->segment_count, 0);
+    EXPECT_EQ(none->channels, 0);
+    EXPECT_NE(HostLog().find("ERROR: play list 'none.qpl' has no segment that could be loaded."), std::string::npos)
+        << HostLog();
 }
 
 TEST_F(AudioPlaylist, WithoutSoundDeviceEntriesStayUnloaded) {

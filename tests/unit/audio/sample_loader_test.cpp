@@ -1,5 +1,7 @@
 // Sample loading: the WAV reader over real and generated files, the cache by name, the
 // overflow record, the Ogg Vorbis decode/stream choice and the streamed fill.
+#include <sys/stat.h>
+
 #include "audio_test_support.h"
 
 using namespace audio_test;
@@ -103,6 +105,16 @@ TEST_F(AudioLoader, CacheByExactNameMissingFilesAndTheOverflowRecord) {
     EXPECT_EQ(missing->type, 0);
     EXPECT_EQ(log, "..caching sound 'no/such.wav' File not found: FAILED\n");
     EXPECT_EQ(m->MIXR_PlaySample(missing, 1, 0, 0), 0u);
+
+    // A FIFO or device is refused at once, never waited on or read for ever.
+    const std::string fifo = (ScratchDir() / "pipe.wav").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+        log.clear();
+        EXPECT_EQ(m->MIXR_LoadSample(name.c_str(), 0)->type, 0);
+        EXPECT_EQ(log, "..caching sound '" + name + "' File not found: FAILED\n> '" + name + "' refused: not a regular file (" +
+                           (name == fifo ? "FIFO" : "device") + ")\n");
+    }
 
     log.clear();
     MixrSample* null_record = m->MIXR_LoadSample("list.qpl", 8);

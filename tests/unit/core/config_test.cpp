@@ -1,6 +1,7 @@
 // quola.ini parsing, the line reader and the log numbering.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/log.h"
+#include "support/log_since.h"
 
 namespace {
 
@@ -34,6 +37,19 @@ TEST(CoreConfig, LinesParseFromTheirFirstCharacter) {
         {"console_toggle_key", &Config::console_toggle_key, 0},
         {"# log_to_file 1", &Config::log_to_file, 0},
         {"nothing here", &Config::enable_console, 0},
+        {"nothing here", &Config::screenshot_key, 0x7B},  // F12 by default
+        {"screenshot_key F5", &Config::screenshot_key, 0x74},
+        {"screenshot_key f24", &Config::screenshot_key, 0x87},
+        {"screenshot_key PrintScreen", &Config::screenshot_key, 0x2C},
+        {"screenshot_key 0x2C", &Config::screenshot_key, 0x2C},
+        {"screenshot_key 44", &Config::screenshot_key, 44},
+        {"screenshot_key none", &Config::screenshot_key, 0},
+        {"screenshot_key 0", &Config::screenshot_key, 0},
+        {"screenshot_key F25", &Config::screenshot_key, 0x7B},  // names no key: the setting stays
+        {"screenshot_key 256", &Config::screenshot_key, 0x7B},
+        {"screenshot_key 0x", &Config::screenshot_key, 0x7B},
+        {"screenshot_key Space", &Config::screenshot_key, 0x7B},
+        {" screenshot_key F5", &Config::screenshot_key, 0x7B},
     };
     for (const ConfigCase& c : cases) {
         Config cfg;
@@ -73,6 +89,31 @@ TEST_F(CoreConfigFile, MissingFileGivesDefaults) {
     EXPECT_EQ(config.console_toggle_key, 0);
 }
 
+TEST_F(CoreConfigFile, FifoDeviceOrHugeFileGivesDefaultsAtOnce) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    ASSERT_EQ(mkfifo("quola.ini", 0600), 0);   // reading it would wait for a writer
+    config.enable_console = 9;
+    LogSince fifo;
+    ReadConfig();
+    EXPECT_EQ(config.enable_console, 0);
+    EXPECT_EQ(fifo.Lines(), std::vector<std::string>{"WARNING: quola.ini refused: not a regular file (FIFO); using the defaults"});
+    std::filesystem::remove("quola.ini");
+    std::filesystem::create_symlink("/dev/zero", "quola.ini");   // would be read for ever
+    LogSince zero;
+    ReadConfig();
+    EXPECT_TRUE(zero.Has("WARNING: quola.ini refused: not a regular file (device); using the defaults"));
+    std::filesystem::remove("quola.ini");
+    {
+        Write("quola.ini", "enable_console 1\n");
+        std::filesystem::resize_file("quola.ini", 2LL << 30);   // 2 GB (sparse): never read line by line
+    }
+    LogSince huge;
+    ReadConfig();
+    EXPECT_EQ(config.enable_console, 0);
+    EXPECT_TRUE(huge.Has("WARNING: quola.ini refused: 2147483648 bytes, more than the limit of 1048576; using the defaults"));
+    FreeConsoleRing();
+}
+
 TEST_F(CoreConfigFile, ReadsEveryKeyWithCrLfLines) {
     Write("quola.ini", "enable_console 1\r\nconsole_toggle_key `\r\nlog_to_file 1\r\ndeveloper_mode 2\r\n"
                        "allow_3d_acceleration 0\r\n");
@@ -110,6 +151,8 @@ TEST_F(CoreConfigFile, LogNumberIsTheFirstFreeOne) {
     Write("logs/quo_0002.log", "");
     Write("logs/quo_0004.log", "");
     EXPECT_EQ(ChooseLogNumber(), 3);
+    ASSERT_EQ(mkfifo("logs/quo_0003.log", 0600), 0);   // taken, and never opened (it would block)
+    EXPECT_EQ(ChooseLogNumber(), 5);
 }
 
 }  // namespace
@@ -124,13 +167,17 @@ void AdvanceOne() { tick_clock->now += 1; }
 
 struct WaitCase { uint32_t start_offset; int32_t period; uint32_t want_sleeps; uint32_t want_elapsed; };
 
-TEST(CoreFrameTiming, SleepsUntilTwoMillisecondsRemainThenSpins) {
+// The wait ends on the first clock reading at or past the period, as before; it gets
+// there with one deadline sleep (the fake clock lands on the deadline's millisecond).
+TEST(CoreFrameTiming, EndsAtThePeriodAfterOneDeadlineSleep) {
     const WaitCase cases[] = {
-        {0, 10, 8, 10},    // sleeps at elapsed 0..7, spins 8 and 9
-        {0, 2, 0, 2},      // 1 or 2 ms periods never sleep
-        {0, 1, 0, 1},
+        {0, 10, 1, 10},
+        {0, 2, 1, 2},
+        {0, 1, 1, 1},
         {25, 10, 0, 25},   // an overlong frame starts the next one at once, with the full time
-        {5, 10, 3, 10},
+        {10, 10, 0, 10},
+        {5, 10, 1, 10},
+        {0, -5, 0, 0},     // a period the module wrote below 1 does not wait
     };
     for (const WaitCase& c : cases) {
         FakeClock clock;
@@ -139,13 +186,49 @@ TEST(CoreFrameTiming, SleepsUntilTwoMillisecondsRemainThenSpins) {
         tick_clock = &clock;
         busy_wait_tick = AdvanceOne;
         SysUseFakeClock(&clock);
-        FrameWait w = WaitForPeriod(last, c.period);
+        WakeLatency wake;
+        FrameWait w = WaitForPeriod(last, c.period, wake);
         SysUseFakeClock(nullptr);
         busy_wait_tick = nullptr;
         EXPECT_EQ(clock.sleeps, c.want_sleeps) << "period " << c.period << " offset " << c.start_offset;
         EXPECT_EQ(w.elapsed, c.want_elapsed) << "period " << c.period << " offset " << c.start_offset;
         EXPECT_EQ(w.now, last + w.elapsed);
     }
+}
+
+// A margin of 2 ms (a slow wake-up was seen) sleeps to 2 ms before the end and spins
+// the rest; the result is the same.
+TEST(CoreFrameTiming, SpinsTheMarginLeftAfterTheSleep) {
+    FakeClock clock;
+    clock.now = 1000;
+    tick_clock = &clock;
+    busy_wait_tick = AdvanceOne;
+    SysUseFakeClock(&clock);
+    WakeLatency wake;
+    RecordWakeLatency(wake, 5000000);
+    ASSERT_EQ(SpinMarginNs(wake), 2000000u);
+    FrameWait w = WaitForPeriod(1000, 16, wake);
+    SysUseFakeClock(nullptr);
+    busy_wait_tick = nullptr;
+    EXPECT_EQ(clock.sleeps, 1u);
+    EXPECT_EQ(clock.slept_ms, 14u);
+    EXPECT_EQ(w.elapsed, 16u);
+    EXPECT_EQ(w.now, 1016u);
+}
+
+TEST(CoreFrameTiming, MarginFollowsRecentWakeUpsButNotOneOutlier) {
+    WakeLatency wake;
+    EXPECT_EQ(SpinMarginNs(wake), 200000u) << "before any sleep";
+    RecordWakeLatency(wake, 0);
+    EXPECT_EQ(SpinMarginNs(wake), 30000u) << "never below 30 us";
+    RecordWakeLatency(wake, 80000);
+    EXPECT_EQ(SpinMarginNs(wake), 120000u) << "1.25 x 80 us + 20 us";
+    for (int i = 0; i < WakeLatency::kSamples; ++i) RecordWakeLatency(wake, 8000);
+    EXPECT_EQ(SpinMarginNs(wake), 30000u) << "the slow wake-up has aged out";
+    RecordWakeLatency(wake, 900000);
+    EXPECT_EQ(SpinMarginNs(wake), 30000u) << "the slowest eighth of 32 is set aside";
+    for (int i = 0; i < 5; ++i) RecordWakeLatency(wake, 40000000);
+    EXPECT_EQ(SpinMarginNs(wake), 2000000u) << "many are not, and the margin stays below 2 ms";
 }
 
 }  // namespace

@@ -3,14 +3,20 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "audio/audio_services.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "quola/mixr.h"
 
 namespace {
 
@@ -97,3 +103,72 @@ TEST_F(CoreLog, ConsoleWriteNeverFormats) {
 }
 
 }  // namespace
+
+// The mixer's feeding thread logs while the main thread has half a loader's line
+// written: the feeding thread's line comes whole before it, the loader's line stays one.
+namespace whole_lines {
+std::thread::id main_thread;
+std::atomic<bool> piece_written{false};
+std::atomic<bool> thread_logged{false};
+
+void HoldingSink(const char* text) {
+    if (std::this_thread::get_id() != main_thread) {
+        for (int i = 0; i < 2000 && !piece_written.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LogSink(text);
+        thread_logged.store(true);
+        return;
+    }
+    LogSink(text);
+}
+}  // namespace whole_lines
+
+TEST_F(CoreLog, ALineInPiecesIsNotSplitByTheRunningMixersThread) {
+    using namespace whole_lines;
+    config.log_to_file = 1;
+    main_thread = std::this_thread::get_id();
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that needs no sound card
+    MixrInterface* m = GetMixrInterface();
+    m->MIXR_SetLogFunction(HoldingSink);
+    ASSERT_TRUE(m->MIXR_InitAudio(22050, 8, 0));
+    Log("..caching bitmap '%s' ", "title.png");
+    piece_written.store(true);
+    for (int i = 0; i < 2000 && !thread_logged.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Back(1), "MIXR spawned feeding thread");
+    EXPECT_EQ(Current(), "..caching bitmap 'title.png' ");
+    Log("(%dx%dx%d)\n", 64, 32, 32);
+    m->MIXR_ShutdownAudio();
+    m->MIXR_SetLogFunction(nullptr);
+    const std::string text = FileText();
+    EXPECT_NE(text.find("MIXR spawned feeding thread\n..caching bitmap 'title.png' (64x32x32)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MIXR killed feeding thread\n"), std::string::npos) << text;
+}
+
+TEST_F(CoreLog, LinesOfSeveralThreadsNeverMix) {
+    config.log_to_file = 1;
+    constexpr int kThreads = 4, kLines = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) {
+                Log("thread %d line %d ", t, i);
+                Log("second piece ");
+                Log("end\n");
+            }
+        });
+    for (int i = 0; i < kLines; ++i) {
+        Log("main line %d ", i);
+        Log("end\n");
+    }
+    for (std::thread& t : threads) t.join();
+    std::istringstream in(FileText());
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        int a = -1, b = -1, n = 0;
+        const bool thread_line = std::sscanf(line.c_str(), "thread %d line %d second piece end%n", &a, &b, &n) == 2 &&
+                                 n == static_cast<int>(line.size());
+        n = 0;
+        const bool main_line = std::sscanf(line.c_str(), "main line %d end%n", &a, &n) == 1 && n == static_cast<int>(line.size());
+        ASSERT_TRUE(thread_line || main_line) << "a mixed line: '" << line << "'";
+    }
+    EXPECT_EQ(lines, (kThreads + 1) * kLines);
+}

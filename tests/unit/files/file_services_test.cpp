@@ -114,11 +114,14 @@ TEST_F(FilesServices, MissingFilesAndBadArgumentsGiveDefinedResults) {
     int32_t size = 42;
     EXPECT_EQ(OpenFile("missing.txt", "rb", &size), nullptr);
     EXPECT_EQ(size, 42);
+    EXPECT_EQ(OpenFile(nullptr, "rb", nullptr), nullptr);
+    EXPECT_TRUE(LinesSince(mark).empty());   // a missing file is not logged
     std::filesystem::create_directory("adir");
     EXPECT_EQ(OpenFile("adir", "rb", nullptr), nullptr);
-    EXPECT_EQ(OpenFile(nullptr, "rb", nullptr), nullptr);
+    EXPECT_EQ(OpenFile("adir", "wb", nullptr), nullptr);
     EXPECT_EQ(open_file_count, 0);
-    EXPECT_TRUE(LinesSince(mark).empty());   // a missing file is not logged
+    EXPECT_EQ(LinesSince(mark), (std::vector<std::string>{"WARNING: OpenFile 'adir' refused: not a regular file (directory)",
+                                                          "WARNING: OpenFile 'adir' refused: not a regular file"}));
 
     EXPECT_EQ(ReadChar(nullptr), -1);
     EXPECT_EQ(SeekFile(nullptr, 0, 0), -1);

@@ -1,7 +1,11 @@
 // The pak builder: the exact bytes and log lines of a small build, the progress
 // marks, listing order and the dot rules, reading a build back through the file
-// services, and failed builds that must leave the old pak alone.
+// services, and failed builds that must leave the old pak alone (with read, listing
+// and write failures injected through the OS layer).
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "files_fixture.h"
@@ -71,28 +75,81 @@ TEST_F(FilesPakBuilder, ProgressMarksOneDotBeforeEveryRead) {
     }
 }
 
-TEST_F(FilesPakBuilder, MissingMemberIsStoredEmptyWithOnlyItsAppendingLine) {
+// A build that fails keeps the old pak and leaves no temporary file.
+void ExpectBuildFailsKeeping(const Bytes& good, const std::string& error_line) {
+    int mark = ConsoleCurrentLine();
+    PakRecord pak;
+    const bool built = BeginPak(pak, "d") && WritePak(pak);
+    ClosePak(pak);
+    EXPECT_FALSE(built);
+    std::vector<std::string> lines = LinesSince(mark);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), error_line), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "----------------"), 0);
+    EXPECT_EQ(ReadFileBytes("d.pak"), good);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("d.pak.tmp")));
+}
+
+TEST_F(FilesPakBuilder, UnreadableMemberOrDirectoryFailsTheWholeBuild) {
+    WriteFile("d/a.txt", "abc");
+    BuildPak("d");
+    const Bytes good = ReadFileBytes("d.pak");
+    ASSERT_EQ(good.size(), 47u);
+    WriteFile("d/sub/b.txt", PatternBytes(70000, 9));
+
+    // The member's reads fail (as a bad disk would; chmod 000 does not stop root).
+    SysInjectFileFault("d/sub/b.txt", SysFileFault::Read, EIO);
+    ExpectBuildFailsKeeping(good, "ERROR: member 'd/sub/b.txt' cannot be read: Input/output error");
+    SysClearFileFaults();
+    // The member cannot be opened at all.
+    SysInjectFileFault("d/sub/b.txt", SysFileFault::Open, EACCES);
+    ExpectBuildFailsKeeping(good, "ERROR: member 'd/sub/b.txt' cannot be read: Permission denied");
+    SysClearFileFaults();
+    // A directory of the tree cannot be listed: its members would silently be missing.
+    SysInjectFileFault("d/sub", SysFileFault::Open, EACCES);
+    ExpectBuildFailsKeeping(good, "ERROR: directory 'd/sub' cannot be listed: Permission denied");
+    SysClearFileFaults();
+
+    // A member that is gone by the time it is copied.
+    int mark = ConsoleCurrentLine();
     FILE* out = std::fopen("out.bin", "wb");
     ASSERT_NE(out, nullptr);
-    int mark = ConsoleCurrentLine();
     EXPECT_EQ(AppendMember(out, "gone.bin"), 0u);
     std::fclose(out);
-    EXPECT_EQ(LinesSince(mark), std::vector<std::string>{"Appending 'gone.bin'.."});
-    EXPECT_EQ(ConsoleWritePos(), 0);
+    EXPECT_EQ(LinesSince(mark), (std::vector<std::string>{"Appending 'gone.bin'..",
+                                                          "ERROR: member 'gone.bin' cannot be read: No such file or directory"}));
+}
 
-    std::filesystem::create_directory("d");
+TEST_F(FilesPakBuilder, FifosSocketsAndDevicesInTheTreeAreSkippedNeverOpened) {
+    WriteFile("d/a.txt", "abc");
+    ASSERT_EQ(mkfifo("d/pipe", 0600), 0);   // opening it to read would wait for a writer
+    std::filesystem::create_symlink("/dev/zero", "d/zero");   // would read for ever
+    std::filesystem::create_symlink("nowhere", "d/dangling");
+    int mark = ConsoleCurrentLine();
+    BuildPak("d");
+    std::vector<std::string> lines = LinesSince(mark);
+    for (const char* line : {"WARNING: skipping 'd/pipe': not a regular file (FIFO)",
+                             "WARNING: skipping 'd/zero': not a regular file (device)",
+                             "WARNING: skipping 'd/dangling': not a regular file (dangling link)"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
     PakRecord pak;
-    ASSERT_TRUE(BeginPak(pak, "d"));
-    PakEntry entry_template;
-    entry_template.name = const_cast<char*>("d/gone");
-    entry_template.size = 99;
-    AddEntry(pak, entry_template);
-    ASSERT_TRUE(WritePak(pak));
-    ClosePak(pak);
     ASSERT_TRUE(OpenPak(pak, "d.pak"));
     ASSERT_EQ(pak.count, 1);
-    EXPECT_EQ(pak.entries[0].size, 0u);
-    EXPECT_EQ(pak.entries[0].offset, 16u);
+    EXPECT_STREQ(pak.entries[0].name, "d/a.txt");
+    ClosePak(pak);
+}
+
+TEST_F(FilesPakBuilder, DotDirectoriesAboveTheTreeDoNotCount) {
+    // The tree lies under a dot directory, as in /home/me/.games/g/data.
+    WriteFile("home/.games/g/data/a.txt", "abc");
+    WriteFile("home/.games/g/data/sub/b.txt", "b");
+    WriteFile("home/.games/g/data/.cache/c.txt", "never stored");
+    BuildPak("home/.games/g/data");
+    PakRecord pak;
+    ASSERT_TRUE(OpenPak(pak, "home/.games/g/data.pak"));
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < pak.count; ++i) names.emplace_back(pak.entries[i].name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"home/.games/g/data/a.txt", "home/.games/g/data/sub/b.txt"}));
     ClosePak(pak);
 }
 
@@ -199,20 +256,10 @@ TEST_F(FilesPakBuilder, FailedWriteKeepsTheOldPak) {
     ASSERT_EQ(good.size(), 47u);
     WriteFile("d/b.txt", PatternBytes(200000, 9));
 
-    if (std::filesystem::exists("/dev/full")) {
-        // Every write to the temporary file fails: the target must stay as it was.
-        std::filesystem::create_symlink("/dev/full", "d.pak.tmp");
-        PakRecord pak;
-        ASSERT_TRUE(BeginPak(pak, "d"));
-        int mark = ConsoleCurrentLine();
-        EXPECT_FALSE(WritePak(pak));
-        ClosePak(pak);
-        std::vector<std::string> lines = LinesSince(mark);
-        EXPECT_EQ(lines.back(), "ERROR: pak 'd.pak' could not be written");
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Total 47 bytes"), 0);
-        EXPECT_EQ(ReadFileBytes("d.pak"), good);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("d.pak.tmp")));
-    }
+    // The disk is full: every write to the temporary file fails.
+    SysInjectFileFault("d.pak.tmp", SysFileFault::Write, ENOSPC);
+    ExpectBuildFailsKeeping(good, "ERROR: pak 'd.pak' could not be written: No space left on device");
+    SysClearFileFaults();
 
     // A stored name the reader could not read back fails the build before any write.
     std::string deep = "d/" + std::string(520, 'n');
@@ -226,6 +273,30 @@ TEST_F(FilesPakBuilder, FailedWriteKeepsTheOldPak) {
     EXPECT_EQ(ReadFileBytes("d.pak"), good);
 }
 
+TEST_F(FilesPakBuilder, LeftOverTemporaryFileIsReplacedAndALinkThereNeverFollowed) {
+    WriteFile("d/a.txt", "abc");
+    WriteFile("d.pak.tmp", PatternBytes(5000, 1));   // what a killed build leaves
+    BuildPak("d");
+    EXPECT_EQ(ReadFileBytes("d.pak").size(), 47u);
+    EXPECT_FALSE(std::filesystem::exists("d.pak.tmp"));
+
+    WriteFile("victim.txt", "keep me");
+    std::filesystem::create_symlink("victim.txt", "d.pak.tmp");
+    BuildPak("d");
+    EXPECT_EQ(ReadFileBytes("victim.txt"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_EQ(ReadFileBytes("d.pak").size(), 47u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("d.pak.tmp")));
+
+    // A directory in the way is not removed: the build fails and names why.
+    std::filesystem::create_directory("d.pak.tmp");
+    PakRecord pak;
+    ASSERT_TRUE(BeginPak(pak, "d"));
+    int mark = ConsoleCurrentLine();
+    EXPECT_FALSE(WritePak(pak));
+    ClosePak(pak);
+    EXPECT_EQ(LinesSince(mark), std::vector<std::string>{"ERROR: pak 'd.pak.tmp' cannot be created: a directory stands there"});
+}
+
 TEST_F(FilesPakBuilder, WritePakRefusesAnOpenPakAndAnUncreatableFile) {
     WriteFile("d/a.txt", "abc");
     BuildPak("d");
@@ -237,7 +308,8 @@ TEST_F(FilesPakBuilder, WritePakRefusesAnOpenPakAndAnUncreatableFile) {
     ASSERT_TRUE(BeginPak(pak, "no_such_dir/x"));
     int mark = ConsoleCurrentLine();
     EXPECT_FALSE(WritePak(pak));
-    EXPECT_TRUE(LinesSince(mark).empty());   // nothing is logged
+    EXPECT_EQ(LinesSince(mark),
+              std::vector<std::string>{"ERROR: pak 'no_such_dir/x.pak.tmp' cannot be created: No such file or directory"});
     ClosePak(pak);
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "files_fixture.h"
 
 namespace files_test {
@@ -90,7 +92,10 @@ TEST_F(FilesPakReader, MissingPakAndReasonsForTools) {
     PakRecord pak;
     char reason[128];
     EXPECT_FALSE(OpenPakChecked(pak, "none.pak", reason, sizeof reason));
-    EXPECT_STREQ(reason, "cannot be opened");
+    EXPECT_STREQ(reason, "cannot be opened: No such file or directory");
+    ASSERT_EQ(mkfifo("fifo.pak", 0600), 0);   // refused at once, never waited on
+    EXPECT_FALSE(OpenPakChecked(pak, "fifo.pak", reason, sizeof reason));
+    EXPECT_STREQ(reason, "cannot be opened: not a regular file (FIFO)");
     Bytes bytes = TwoMemberPak();
     bytes.push_back(0);
     WriteFile("p.pak", bytes);

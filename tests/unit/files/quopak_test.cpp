@@ -1,7 +1,12 @@
-// quopak: extraction never writes outside its destination; build and verify agree
-// with the reader.
+// quopak: extraction never writes outside its destination nor through a link; build
+// and verify agree with the reader; verify's warnings; names printed escaped.
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "files_fixture.h"
 #include "quopak_commands.h"
+#include "sys/fs.h"
 
 namespace files_test {
 namespace {
@@ -42,6 +47,53 @@ TEST_F(FilesQuopak, ExtractRefusesEscapingNamesAndWritesTheRest) {
     EXPECT_FALSE(std::filesystem::exists("out/dest" + absolute));
 }
 
+TEST_F(FilesQuopak, ExtractNeverWritesThroughALinkOrOverASpecialFile) {
+    WriteFile("p.pak", MakePak({{"p/a.txt", {'a'}}, {"p/b.txt", {'b'}}, {"p/sub/c.txt", {'c'}}, {"p/fifo", {'f'}}}));
+    WriteFile("victim.txt", "keep");
+    std::filesystem::create_directories("outside");
+    std::filesystem::create_directories("dest/p");
+    std::filesystem::create_symlink("../../victim.txt", "dest/p/a.txt");   // replaced, never followed
+    WriteFile("dest/p/b.txt", "old");                                      // replaced
+    std::filesystem::create_directory_symlink("../../outside", "dest/p/sub");   // refused on the way
+    ASSERT_EQ(mkfifo("dest/p/fifo", 0600), 0);                                 // refused, left alone
+    EXPECT_EQ(QuopakExtract("p.pak", "dest"), 1);
+    EXPECT_EQ(ReadFileBytes("victim.txt"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(std::filesystem::is_symlink("dest/p/a.txt"));
+    EXPECT_EQ(ReadFileBytes("dest/p/a.txt"), (Bytes{'a'}));
+    EXPECT_EQ(ReadFileBytes("dest/p/b.txt"), (Bytes{'b'}));
+    EXPECT_FALSE(std::filesystem::exists("outside/c.txt"));
+    EXPECT_TRUE(std::filesystem::is_fifo("dest/p/fifo"));
+}
+
+TEST_F(FilesQuopak, NamesArePrintedWithControlCharactersEscaped) {
+    EXPECT_EQ(EscapedName("p/\x1b[31mred\r\n\x7f.txt"), "p/\\x1B[31mred\\x0D\\x0A\\x7F.txt");
+    EXPECT_EQ(EscapedName("p/caf\xc3\xa9 \\x"), "p/caf\xc3\xa9 \\x");   // UTF-8 and backslashes stay
+    WriteFile("p.pak", MakePak({{"p/\x1b]0;title\x07", {'x'}}}));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(QuopakList("p.pak"), 0);
+    const std::string listed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(listed.find("p/\\x1B]0;title\\x07\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find('\x1b'), std::string::npos);
+}
+
+TEST_F(FilesQuopak, VerifyWarnsOfSharedDataAndNamesStoredTwice) {
+    Bytes pak = MakePak({{"p/a", {'1', '2', '3', '4'}}, {"p/b", {'5', '6'}}, {"P/A", {'7'}}, {"p/e", {}}});
+    const uint32_t dir = GetU32(pak, 8);
+    const uint32_t b_offset_at = dir + 4 + (4 + 16) + 4;   // after the count and entry "p/a"
+    SetU32(pak, b_offset_at, 18);   // "p/b" now starts inside "p/a"
+    WriteFile("p.pak", pak);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(QuopakVerify("p.pak"), kVerifyWarnings);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "p.pak: warning: members 0 ('p/a') and 1 ('p/b') share data\n"
+              "p.pak: warning: member 2 ('P/A') has the name of member 0; lookups find only the first\n"
+              "p.pak: readable, 4 members, 107 bytes, 2 warnings\n");
+    // A sound pak gives no warnings; an empty member sharing an offset is no overlap.
+    WriteFile("q.pak", MakePak({{"q/a", {'1'}}, {"q/e", {}}, {"q/b", {'2'}}}));
+    EXPECT_EQ(QuopakVerify("q.pak"), 0);
+}
+
 TEST_F(FilesQuopak, BuildThenVerifyAndExtractReproduceTheTree) {
     WriteFile("tree/a.txt", PatternBytes(100, 1));
     WriteFile("tree/sub/b.bin", PatternBytes(70000, 2));
@@ -58,6 +110,28 @@ TEST_F(FilesQuopak, BuildThenVerifyAndExtractReproduceTheTree) {
     EXPECT_EQ(QuopakVerify("none.pak"), 1);
     EXPECT_EQ(QuopakBuild("no_such_dir"), 1);
     EXPECT_FALSE(std::filesystem::exists("no_such_dir.pak"));
+}
+
+TEST_F(FilesQuopak, BuildReportsWhatItSkippedAndWhyItFailed) {
+    WriteFile("tree/a.txt", "a");
+    ASSERT_EQ(mkfifo("tree/pipe", 0600), 0);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(QuopakBuild("tree"), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quopak: WARNING: skipping 'tree/pipe': not a regular file (FIFO)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "built tree.pak: 1 members, 48 bytes, 1 entries skipped (not regular files)\n");
+    const Bytes good = ReadFileBytes("tree.pak");
+
+    WriteFile("tree/b.txt", "b");
+    SysInjectFileFault("tree/b.txt", SysFileFault::Read, EIO);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(QuopakBuild("tree"), 1);
+    SysClearFileFaults();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("quopak: ERROR: member 'tree/b.txt' cannot be read: Input/output error\n"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("quopak: cannot write 'tree.pak'\n"), std::string::npos) << errors;
+    EXPECT_EQ(ReadFileBytes("tree.pak"), good);
 }
 
 TEST_F(FilesQuopak, VerifyWantsTheBuildersLayout) {

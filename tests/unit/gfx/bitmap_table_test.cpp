@@ -2,7 +2,10 @@
 // preparation, creation rules, release and the render target; and sequences.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "core/cache_area.h"
 #include "core/host.h"
@@ -56,6 +59,26 @@ TEST_F(GfxBitmap, MissingFileLeavesANamedEmptyRecordLoadedOnce) {
     EXPECT_EQ(b, FindBitmap("nothing.png"));
 }
 
+TEST_F(GfxBitmap, FifosDevicesAndDirectoriesNeverReachTheCodec) {
+    ASSERT_EQ(mkfifo("pipe.img", 0600), 0);   // opening it to read would wait for a writer
+    std::filesystem::create_symlink("/dev/zero", "zero.img");   // would read for ever
+    std::filesystem::create_directory("dir.img");
+    ASSERT_EQ(mkfifo("pipe.qan", 0600), 0);
+    const int calls = codec.decode_file_calls;
+    for (const char* name : {"pipe.img", "zero.img", "dir.img"}) {
+        Bitmap* b = LoadBitmap(name);
+        EXPECT_EQ(nullptr, b->pixels) << name;
+    }
+    LoadBitmap("pipe.qan");
+    EXPECT_EQ(calls, codec.decode_file_calls);
+    const std::string log = LogText();
+    for (const char* text : {"..caching bitmap 'pipe.img' failed: bad or unfound file\n> 'pipe.img' refused: not a regular file (FIFO)\n",
+                             "..caching bitmap 'zero.img' failed: bad or unfound file\n> 'zero.img' refused: not a regular file (device)\n",
+                             "..caching bitmap 'dir.img' failed: bad or unfound file\n> 'dir.img' refused: not a regular file (directory)\n",
+                             " unfound or bad filename.\n> 'pipe.qan' refused: not a regular file (FIFO)\n"})
+        EXPECT_TRUE(Contains(log, text)) << text << "\nin:\n" << log;
+}
+
 TEST_F(GfxBitmap, PixelByteOrderAndMaskAlpha) {
     gfxtest::WriteFile("mixed.img", gfxtest::EncodeImage(2, 1, {10, 20, 30, 128, 0, 0, 0, 255}, true));
     gfxtest::WriteFile("mask.img", gfxtest::EncodeImage(2, 1, {1, 2, 3, 0, 4, 5, 6, 255}, true));
@@ -94,6 +117,11 @@ TEST_F(GfxBitmap, CreateBitmapRules) {
     Bitmap* a = CreateBitmap("a", 10, 10, 0);
     EXPECT_EQ(a, CreateBitmap("a", 20, 20, 0));
     EXPECT_EQ(10, a->width);
+    // The name is looked up first: an existing record with pixels comes back whatever
+    // size is asked, and only a size that would be allocated is checked.
+    EXPECT_EQ(a, CreateBitmap("a", 0, -1, 0));
+    EXPECT_EQ(a, CreateBitmap("a", 1 << 20, 1 << 20, 0));
+    EXPECT_FALSE(Contains(LogText(), "refused the size"));
     // An unnamed bitmap is kept in use but never found.
     Bitmap* anon = CreateBitmap(nullptr, 3, 3, 0);
     ASSERT_NE(nullptr, anon);
@@ -106,6 +134,8 @@ TEST_F(GfxBitmap, CreateBitmapRules) {
     EXPECT_TRUE(Contains(LogText(), "Fatal misuse: calling CreateBitmap GL_RENDER_TARGET when GL not present."));
     // A named record without pixels gets new pixels in place.
     Bitmap* missing = LoadBitmap("gone");
+    EXPECT_EQ(nullptr, CreateBitmap("gone", 0, 6, 0));  // it would be allocated: checked
+    EXPECT_TRUE(Contains(LogText(), "ERROR: CreateBitmap 'gone' refused the size 0x6"));
     EXPECT_EQ(missing, CreateBitmap("gone", 5, 6, 0));
     EXPECT_EQ(5, missing->width);
     EXPECT_NE(nullptr, missing->pixels);
@@ -221,6 +251,25 @@ TEST_F(GfxSequence, DescriptionFiles) {
     EXPECT_EQ(2, b->num_frames);
     EXPECT_EQ(2, b->frames[1].width);
 
+    // More than the 1024 frame numbers is capped: the records are made, the frames found loaded.
+    gfxtest::WriteText("many.qan", "QUO_ANIM_VERSION_1\nNUM_FRAMES 5000\nBITMAPS \"d/f*.img\"\n");
+    Bitmap* many = LoadBitmap("many.qan");
+    EXPECT_EQ(1024, many->num_frames);
+    EXPECT_EQ(5, many->frames[4].width);  // frame 4 is 5 pixels wide
+    EXPECT_EQ(nullptr, many->frames[5].pixels);
+    EXPECT_EQ(many->frames[0].pixels, many->pixels);
+    EXPECT_TRUE(Contains(LogText(), "..caching bitmap sequence 'many.qan' (1024 frames) ok."));
+
+    // Error 3 after frames were loaded: the sequence is left with no frames, none leaked.
+    const size_t live = codec.live.size();
+    gfxtest::WriteText("late.qan", "QUO_ANIM_VERSION_1\nNUM_FRAMES 2\nBITMAPS \"d/f*.img\"\nNUM_FRAMES 0\n");
+    Bitmap* late = LoadBitmap("late.qan");
+    EXPECT_TRUE(Contains(LogText(), "'late.qan' (2 frames) failed, bad format (3)."));
+    EXPECT_EQ(0, late->num_frames);
+    EXPECT_EQ(nullptr, late->frames);
+    EXPECT_EQ(nullptr, late->pixels);
+    EXPECT_EQ(live, codec.live.size());
+
     gfxtest::WriteText("none.qan", "QUO_ANIM_VERSION_1\nsomething else\n");
     Bitmap* c = LoadBitmap("none.qan");
     EXPECT_EQ(0, c->num_frames);
@@ -247,7 +296,7 @@ TEST_F(GfxSequence, DescriptionFiles) {
     }
     LoadBitmap("absent.qan");
     EXPECT_TRUE(Contains(LogText(), "'absent.qan'  unfound or bad filename."));
-    for (Bitmap* r : {a, b}) ReleaseBitmap(r);
+    for (Bitmap* r : {a, b, many}) ReleaseBitmap(r);
     EXPECT_TRUE(codec.live.empty());
 }
 

@@ -3,7 +3,11 @@
 // alignment and line feeds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/cache_area.h"
@@ -11,6 +15,7 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "sys/cpu.h"
+#include "sys/fs.h"
 #include "gfx_test_support.h"
 
 namespace {
@@ -148,6 +153,35 @@ TEST_F(GfxFont, SaveThenLoadRoundTrip) {
     EXPECT_FALSE(SaveFont(in, "no/such/dir/x.qft"));
     EXPECT_TRUE(Contains(LogText(), "..saving font 'no/such/dir/x.qft'  FAILED"));
     EXPECT_FALSE(SaveFont(nullptr, "x.qft"));
+}
+
+TEST_F(GfxFont, SaveOnAFullDiskKeepsTheOldFont) {
+    gfxtest::WriteFile("in.qft", FontFile(3, "origin"));
+    Font* in = LoadFont("in.qft");
+    ASSERT_TRUE(SaveFont(in, "out.qft"));
+    const std::vector<uint8_t> good = gfxtest::ReadFile("out.qft");
+    in->glyphs['A'].advance = 1;   // a save that would change the file
+    SysInjectFileFault("out.qft.tmp", SysFileFault::Write, ENOSPC);
+    EXPECT_FALSE(SaveFont(in, "out.qft"));
+    SysClearFileFaults();
+    EXPECT_TRUE(Contains(LogText(), "ERROR: writing font 'out.qft' failed: No space left on device\n"));
+    EXPECT_EQ(good, gfxtest::ReadFile("out.qft"));
+    EXPECT_FALSE(std::filesystem::exists("out.qft.tmp"));
+    // A link where the temporary file goes is replaced, never written through.
+    gfxtest::WriteText("victim.txt", "keep");
+    std::filesystem::create_symlink("victim.txt", "out.qft.tmp");
+    ASSERT_TRUE(SaveFont(in, "out.qft"));
+    EXPECT_EQ(std::vector<uint8_t>({'k', 'e', 'e', 'p'}), gfxtest::ReadFile("victim.txt"));
+    EXPECT_NE(good, gfxtest::ReadFile("out.qft"));
+}
+
+TEST_F(GfxFont, FifoAsFontOrDescriptionIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo("pipe.qft", 0600), 0);
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    EXPECT_EQ(0, LoadFont("pipe.qft")->height);
+    EXPECT_EQ(0, LoadFont("pipe.txt")->height);
+    EXPECT_TRUE(Contains(LogText(), "failed: bad or unfound file\n> font 'pipe.qft' refused: not a regular file (FIFO)\n"));
+    EXPECT_TRUE(Contains(LogText(), "failed: bad or unfound file\n> font 'pipe.txt' refused: not a regular file (FIFO)\n"));
 }
 
 TEST_F(GfxFont, DescriptionAndMarkerImage) {

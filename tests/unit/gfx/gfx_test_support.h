@@ -19,6 +19,7 @@ std::vector<uint8_t> EncodeImage(int32_t w, int32_t h, const std::vector<uint8_t
 std::vector<uint8_t> PatternImage(int32_t w, int32_t h, uint8_t alpha, bool has_alpha);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
+std::vector<uint8_t> ReadFile(const std::string& path);   // empty when missing
 // A pak of (stored name, bytes) members.
 void WritePak(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members);
 

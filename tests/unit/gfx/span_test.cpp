@@ -13,6 +13,7 @@
 #include "gfx/gfx_state.h"
 #include "sys/cpu.h"
 #include "gfx_test_support.h"
+#include "../../support/vector_state.h"
 
 namespace {
 
@@ -257,6 +258,45 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarOnShortRows) {
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Every AVX kernel returns with the upper vector state clean, whatever path its row
+// length takes (vectors only, a tail only, both), so legacy SSE code after it is not slowed.
+TEST_F(GfxSpan, AvxKernelsLeaveNoUpperVectorState) {
+    if (!vector_state::CanTell()) GTEST_SKIP() << "the processor does not report its vector state";
+    const uint32_t available = SysCpuFeatures();
+    std::vector<const SpanKernels*> sets;
+    if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);
+    if (available & kCpuAvx512) sets.push_back(&kAvx512Kernels);
+    std::vector<uint32_t> src(64 * 3, 0x80C06040u), dst(64 * 3, 0xFF102030u);
+    for (const SpanKernels* k : sets) {
+        for (int32_t n : {1, 3, 8, 13, 16, 29, 64}) {
+            struct Named {
+                const char* what;
+                void (*run)(const SpanKernels&, const uint32_t*, uint32_t*, int32_t);
+            };
+            const Named runs[] = {
+                {"copy", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.copy(s, 64, d, 64, w, 3); }},
+                {"add", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.add(s, 64, d, 64, w, 3); }},
+                {"copy_opaque", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.copy_opaque(s, 64, d, 64, w, 3); }},
+                {"copy_over_128", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.copy_over_128(s, 64, d, 64, w, 3); }},
+                {"blend_const", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.blend_const(s, 64, d, 64, w, 3, 100); }},
+                {"blend_alpha", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.blend_alpha(s, 64, d, 64, w, 3, 255); }},
+                {"add_const", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.add_const(s, 64, d, 64, w, 3, 100); }},
+                {"add_alpha", [](const SpanKernels& q, const uint32_t* s, uint32_t* d, int32_t w) { q.add_alpha(s, 64, d, 64, w, 3, 255); }},
+                {"fill", [](const SpanKernels& q, const uint32_t*, uint32_t* d, int32_t w) { q.fill(d, 64, w, 3, 0x11223344u); }},
+                {"fill_blend", [](const SpanKernels& q, const uint32_t*, uint32_t* d, int32_t w) { q.fill_blend(d, 64, w, 3, 0x11223344u, 90); }},
+                {"fill_add", [](const SpanKernels& q, const uint32_t*, uint32_t* d, int32_t w) { q.fill_add(d, 64, w, 3, 0x01010101u); }},
+            };
+            for (const Named& r : runs) {
+                vector_state::Clean();
+                r.run(*k, src.data(), dst.data(), n);
+                EXPECT_FALSE(vector_state::UpperDirty()) << k->name << " " << r.what << " width " << n;
+            }
+        }
+    }
+}
+#endif
+
 // Whole draws through every routine with SIMD and scalar kernels give the same target.
 TEST_F(GfxSpan, SimdDrawsMatchScalarDraws) {
     const uint32_t best = SysCpuFeatures();
@@ -288,6 +328,64 @@ TEST_F(GfxSpan, SimdDrawsMatchScalarDraws) {
             }
         }
     }
+}
+
+// A bitmap drawn into itself (it is the render target and the rectangles overlap) walks
+// each row left to right with the source in step, at every SIMD level as in scalar:
+// copying a row one pixel to the right repeats its first pixel along the row.
+TEST_F(GfxSpan, SelfDrawKeepsPixelOrderAtEveryLevel) {
+    const uint32_t best = SysCpuFeatures();
+    std::vector<uint32_t> levels = {kCpuMmx, kCpuMmx | kCpuSse2};
+    if (best & kCpuAvx2) levels.push_back(kCpuMmx | kCpuSse2 | kCpuAvx2);
+    if (best & kCpuAvx512) levels.push_back(kCpuMmx | kCpuSse2 | kCpuAvx2 | kCpuAvx512);
+
+    Bitmap* row = MakeBitmap("row", 40, 1, 0, true);
+    for (int i = 0; i < 40; ++i) row->pixels[i] = 0xFF000000u | static_cast<uint32_t>(i);
+    InitSpanTableWithFeatures(best);
+    SetBlendMode(1, 0);
+    DrawBitmapRegion(row, 1, 0, 0, 0, 39, 1);
+    for (int i = 0; i < 40; ++i) EXPECT_PIXEL(0xFF000000u, row->pixels[i]) << "pixel " << i;
+    ReleaseBitmap(row);
+
+    struct Offset { int32_t dx, dy; };
+    const Offset offsets[] = {{1, 0}, {3, 0}, {7, 0}, {15, 0}, {16, 0}, {17, 0}, {-2, 0}, {-9, 0},
+                              {0, 1}, {5, 2}, {-3, 1}, {2, -1}, {-30, 1}};
+    const std::pair<int, int> modes[] = {{1, 0}, {1, 1}, {2, 1}, {2, 4}};
+    uint32_t seed = 99;
+    auto next = [&]() { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<uint32_t> start(47 * 9);
+    for (uint32_t& p : start) p = next();
+    long cases = 0;
+    for (auto [mode, sub] : modes) {
+        for (float alpha : {0.4f, 1.0f}) {
+            for (uint8_t flags = 0; flags < 3; ++flags) {
+                for (const Offset& o : offsets) {
+                    std::vector<uint32_t> reference;
+                    for (uint32_t level : levels) {
+                        InitSpanTableWithFeatures(level);
+                        Bitmap* t = MakeBitmap("self", 47, 9, 0, true);
+                        std::copy(start.begin(), start.end(), t->pixels);
+                        t->has_alpha = flags > 0;
+                        t->mask_alpha = flags == 2;
+                        SetBlendMode(mode, sub);
+                        SetAlpha(alpha);
+                        DrawBitmapRegion(t, 4 + o.dx, 2 + o.dy, 4, 2, 43, 8);
+                        std::vector<uint32_t> out(t->pixels, t->pixels + 47 * 9);
+                        ReleaseBitmap(t);
+                        if (reference.empty()) {
+                            reference = out;
+                            continue;
+                        }
+                        ++cases;
+                        EXPECT_EQ(reference, out) << "blend " << mode << "," << sub << " alpha " << alpha
+                                                  << " flags " << int(flags) << " offset " << o.dx << ","
+                                                  << o.dy << " features " << level;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 0);
 }
 
 struct ClipCase {

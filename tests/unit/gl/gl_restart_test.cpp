@@ -52,7 +52,11 @@ protected:
         module.record.params.windowed = windowed ? 1 : 0;
         module.record.params.use_3d = use_3d ? 1 : 0;
         module.events.clear();
-        return core_interface.ReInitVideo() != 0;
+        // As from a frame of the running loop (the quit it posts is not pumped here).
+        host.running = 1;
+        const bool ok = core_interface.ReInitVideo() != 0;
+        host.running = 0;
+        return ok;
     }
     static void ExpectEventsAround() {
         ASSERT_EQ(module.events.size(), 2u);

@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "core/services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_api.h"
+#include "gl/gl_backend.h"
+#include "gl/gl_internal.h"
 #include "gl_test_support.h"
 #include "platform/input.h"
 #include "platform/window_proc.h"
@@ -178,6 +181,32 @@ TEST_F(GlStartTest, FullScreenRefreshRateLine) {
         EXPECT_EQ(stand_in.calls.back(), "RestoreMode");
         SysGlSetDouble(nullptr);
     }
+}
+
+// A full-screen size the display does not list: OpenGL still runs, drawing into a stage
+// of the video size that the presentation scales into the desktop-sized window.
+TEST_F(GlStartTest, UnlistedFullScreenSizeIsServedScaled) {
+    GlDouble stand_in;
+    stand_in.unlisted_size = true;
+    SysGlSetDouble(&stand_in);
+    ASSERT_TRUE(gltest::StartWithOpenGL(100, 60, false));
+    EXPECT_EQ(module.record.params.gl_active, 1) << "3D is kept";
+    ASSERT_NE(gl_state.stage_framebuffer, 0u);
+    EXPECT_EQ(gl_state.screen.framebuffer, gl_state.stage_framebuffer);
+    core_interface.SetColor(0.0f, 1.0f, 0.0f);
+    core_interface.FillRect(0, 0, 100, 60);
+    std::vector<uint32_t> frame;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ReadGlFrame(frame, w, h));
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 60);
+    EXPECT_EQ(frame[0] & 0xFFFFFFu, 0x00FF00u) << "the game's frame is the stage";
+    SwapGlBuffers();  // the scaled copy, and the stage is bound again
+    GLint bound = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), gl_state.stage_framebuffer);
+    gltest::StopVideo();
+    EXPECT_EQ(gl_state.stage_framebuffer, 0u);
 }
 
 TEST_F(GlStartTest, WindowedNeverTouchesTheDisplayMode) {

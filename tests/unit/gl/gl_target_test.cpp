@@ -100,6 +100,14 @@ TEST_F(GlTargetTest, ExistingNameReturnsThatBitmapWithoutABuffer) {
     EXPECT_EQ(again->width, 10);
     EXPECT_FALSE(gltest::Logged("Creating GL PBuffer."));
     EXPECT_FALSE(Use(plain)) << "an ordinary bitmap is not a complete render target";
+    // The name is looked up before the size is checked: any size returns the record.
+    EXPECT_EQ(Target("taken", 0, -3), plain);
+    Bitmap* target = Target("rt", 16, 8);
+    EXPECT_EQ(Target("rt", 1 << 20, 1 << 20), target);
+    EXPECT_EQ(core_interface.CreateBitmap("rt", 0, 0, 0), target);
+    EXPECT_FALSE(gltest::Logged("refused the size"));
+    EXPECT_EQ(Target("new", 0, 4), nullptr);  // a new record's size is checked
+    EXPECT_TRUE(gltest::Logged("ERROR: render target 'new' refused the size 0x4"));
 }
 
 TEST_F(GlTargetTest, EachTargetKeepsItsOwnBlendFunction) {

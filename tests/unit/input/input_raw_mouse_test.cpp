@@ -35,7 +35,7 @@ protected:
         SysUseRawMouseDouble(nullptr);
         SysClearMessages();
     }
-    // Start-up steps 20 and 21.
+    // As start-up does: positions reset, then raw mouse input started.
     void Start() {
         ResetRawMousePositions();
         host.raw_mouse_available = StartRawMouse() ? 1 : 0;

@@ -59,7 +59,7 @@ TEST(InputUinputTest, TwoVirtualMiceMoveTheirOwnCodes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the device nodes appear
         inputtest::ResetAll(640, 480);
         ResetRawMouse();
-        ASSERT_TRUE(SysCreateMainWindow(WindowSpec{})) << "a main window to receive raw input";
+        ASSERT_TRUE(SysCreateMainWindow(MainWindowSettings{})) << "a main window to receive raw input";
         SysSetWindowProc(MainWindowProc);
         ResetRawMousePositions();
         host.raw_mouse_available = StartRawMouse() ? 1 : 0;

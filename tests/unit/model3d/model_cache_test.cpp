@@ -1,9 +1,12 @@
 // The model file loader and the 256-record model cache: chunk kinds, the log lines,
-// refused malformed chunks (the model keeps what came before), the placeholder mesh.
+// refused malformed chunks (the model keeps what came before), the placeholder mesh for
+// names that are no readable regular file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,17 +93,22 @@ TEST_F(Model3dModelLoad, EmptyFileGivesNoArraysAndZeroCounts) {
     EXPECT_EQ(m->index_count, 0);
 }
 
-TEST_F(Model3dModelLoad, MissingFileGetsThePlaceholderSilently) {
-    LogLines log;
-    SolvaneModel* m = solvane_ops::LoadModel(Path("nowhere.mdl").c_str());
-    EXPECT_EQ(log.Lines(), (Lines{"SV..caching model '" + Path("nowhere.mdl") + "'"}));
-    EXPECT_EQ(m->vertex_count, 4);
-    EXPECT_EQ(m->index_count, 12);
-    EXPECT_EQ(Floats(m->positions, 12), (std::vector<float>{0, 10, 0, 10, 0, 0, 0, 0, 10, 10, 0, 10}));
-    EXPECT_EQ(Floats(m->texcoords, 8), (std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}));
-    EXPECT_EQ(Indices(m->indices, 12), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 1, 3, 2, 1, 3}));
-    ASSERT_NE(m->normals, nullptr);
-    EXPECT_EQ(Floats(m->normals, 12), std::vector<float>(12, 0.0f));
+TEST_F(Model3dModelLoad, NamesThatAreNoReadableFileGetThePlaceholderSilently) {
+    std::filesystem::create_directory(Path("folder.mdl"));
+    ASSERT_EQ(mkfifo(Path("pipe.mdl").c_str(), 0600), 0);  // opening it would block
+    for (const char* name : {"nowhere.mdl", "folder.mdl", "pipe.mdl"}) {
+        SCOPED_TRACE(name);
+        LogLines log;
+        SolvaneModel* m = solvane_ops::LoadModel(Path(name).c_str());
+        EXPECT_EQ(log.Lines(), (Lines{"SV..caching model '" + Path(name) + "'"}));
+        EXPECT_EQ(m->vertex_count, 4);
+        EXPECT_EQ(m->index_count, 12);
+        EXPECT_EQ(Floats(m->positions, 12), (std::vector<float>{0, 10, 0, 10, 0, 0, 0, 0, 10, 10, 0, 10}));
+        EXPECT_EQ(Floats(m->texcoords, 8), (std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}));
+        EXPECT_EQ(Indices(m->indices, 12), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 1, 3, 2, 1, 3}));
+        ASSERT_NE(m->normals, nullptr);
+        EXPECT_EQ(Floats(m->normals, 12), std::vector<float>(12, 0.0f));
+    }
 }
 
 // Malformed files: the log line that stops the parse, and what the model keeps.

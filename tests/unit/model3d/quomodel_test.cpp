@@ -3,6 +3,7 @@
 // material; the tool's refusals and its command line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -107,6 +108,45 @@ TEST_F(Model3dQuomodel, RefusesWhatTheFormatCannotHold) {
     EXPECT_FALSE(std::filesystem::exists(Path("big.obj.mdl")));
 
     EXPECT_FALSE(Convert(Path("missing.obj")).empty());
+}
+
+TEST_F(Model3dQuomodel, RefusesIndicesOutsideTheArraysAndNonFiniteCoordinates) {
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        std::string obj;
+        std::string error;
+    };
+    const Case cases[] = {
+        {tri + "f 1 2 4\n", "a face names a vertex that does not exist"},
+        {tri + "f 1 2 -4\n", "a face names a vertex that does not exist"},
+        {tri + "vt 0 0\nf 1/1 2/2 3/1\n", "a face names a texture coordinate that does not exist"},
+        {tri + "vn 0 0 1\nf 1//1 2//1 3//9\n", "a face names a normal that does not exist"},
+        {"v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n", "'m.obj' has a coordinate that is not a finite number"},
+        {tri + "vt 0 1e300\nf 1/1 2/1 3/1\n", "'m.obj' has a coordinate that is not a finite number"},
+        {"v 0 0 0\nv 3e38 0 0\nv 0 3e38 0\nf 1 2 3\n", "'m.obj' has coordinates too large to compute its normals"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.obj);
+        ModelData data;
+        std::string error, warnings;
+        EXPECT_FALSE(ConvertObjText(c.obj, "m.obj", nullptr, ConvertOptions{}, data, error, warnings));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(Model3dQuomodel, FifoAsTheObjOrItsMaterialFileIsRefusedNotWaitedOn) {
+    ASSERT_EQ(mkfifo(Path("pipe.obj").c_str(), 0600), 0);
+    const std::string error = Convert(Path("pipe.obj"));
+    EXPECT_EQ(error, "cannot read '" + Path("pipe.obj") + "': not a regular file (FIFO)");
+
+    ASSERT_EQ(mkfifo(Path("pipe.mtl").c_str(), 0600), 0);
+    std::ofstream(Path("t.obj")) << "mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    ModelData data;
+    std::string why, warnings;
+    ASSERT_TRUE(ConvertObj(Path("t.obj"), ConvertOptions{}, data, why, warnings)) << why;
+    EXPECT_NE(warnings.find("material file 'pipe.mtl' not read: not a regular file (FIFO)"), std::string::npos)
+        << warnings;
+    EXPECT_TRUE(data.diffuse_texture.empty());
 }
 
 int RunQuomodel(const std::string& args) {

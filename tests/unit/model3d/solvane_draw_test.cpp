@@ -202,7 +202,10 @@ TEST_F(Model3dDraw, FirstLookupSetsSmoothShadingTheDefaultViewAndCamera) {
     EXPECT_EQ(matrices[0][15], 0.0f);
     // The camera's translation lands in the last column, index 12 to 14: -(u . eye) for y.
     EXPECT_NEAR(matrices[1][13], -matrices[1][5] * 50.0f, 0.001f);
-    EXPECT_NEAR(matrices[1][5], 0.4472f, 0.001f);  // the up vector is unit length
+    // u = f x s has the length of the unnormalised side vector, about 0.446: its y is
+    // 0.446 times the forward vector's 0.447.
+    EXPECT_NEAR(matrices[1][5], 0.1994f, 0.001f);
+    EXPECT_NEAR(matrices[1][0], -0.446f, 0.001f);
     GetSolvaneInterface();
     EXPECT_EQ(calls.size(), 6u);  // a later lookup sets nothing up again
 }
@@ -273,9 +276,9 @@ TEST_F(Model3dDraw, TexturesDecodeAndUploadOnceAndAFailureBindsNothing) {
 TEST_F(Model3dDraw, ThePlaceholderDrawsAsFourTrianglesFromClientArrays) {
     SolvaneModel* m = table_->LoadModel("no-such-model.mdl");
     const float at[3] = {1, 2, 3};
-    gl_state.draw_rgba[1] = 0.5f;  // the game's draw colour tints the mesh
+    gl_state.draw_rgba[1] = 0.5f;  // the game's draw colour is not the mesh's: no colour is set
     table_->DrawModel(m, at);
-    EXPECT_EQ(calls, (Calls{"Color4f 1,0.5,1,1", "MatrixMode 0x1700", "PushMatrix", "Translatef 1,2,3", "EnableClientState 0x8074",
+    EXPECT_EQ(calls, (Calls{"MatrixMode 0x1700", "PushMatrix", "Translatef 1,2,3", "EnableClientState 0x8074",
                             "VertexPointer 3 0x1406 0", "EnableClientState 0x8078", "TexCoordPointer 2 0x1406 0",
                             "EnableClientState 0x8075", "NormalPointer 0x1406 0", "DrawElements 0x0004 12 0x1403",
                             "DisableClientState 0x8075", "DisableClientState 0x8078", "DisableClientState 0x8076",

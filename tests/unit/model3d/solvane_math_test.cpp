@@ -1,5 +1,5 @@
 // The 3D library's numbers: the inverse square root as written, the perspective
-// projection of an 800 x 600 mode, and the look-at camera (now orthonormal at any pitch).
+// projection of an 800 x 600 mode, and the look-at camera with its unnormalised side vector.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,36 +40,47 @@ TEST(Model3dMath, HorizontalCameraIsIdentityRotationAndTranslation) {
     BuildLookAt(m, eye, target);
     float expected[16];
     Mat4Translation(expected, 0, 0, -10);
+    // InvSqrt's 0.17 % enters once per factor: f, up, then s = up x f and u = f x s.
     for (int i = 0; i < 16; ++i) {
-        const float tolerance = std::fabs(expected[i]) * 0.0017f + 1e-6f;
+        const float tolerance = std::fabs(expected[i]) * 0.0052f + 1e-6f;
         EXPECT_NEAR(m[i], expected[i], tolerance) << "element " << i;
     }
 }
 
-TEST(Model3dMath, PitchedCamerasGiveARotationNotASquashedView) {
-    // The initial camera (about 63 degrees down) and a steep one.
-    const float cases[][6] = {{0, 50, 0, 0, 0, 25}, {3, 40, -2, 0, 0, 0.5f}, {-5, -8, 4, 1, 2, 3}};
-    for (const auto& c : cases) {
+TEST(Model3dMath, PitchedCamerasScaleTheViewByTheSineOfTheirAngleToTheVertical) {
+    struct Case {
+        float eye[3], target[3];
+        float scale;  // |s| = |u|: the sine of the angle between the view and the vertical
+    };
+    const Case cases[] = {
+        {{0, 50, 0}, {0, 0, 25}, 0.446f},  // the initial camera, about 63 degrees down
+        {{0, 0, 10}, {0, 0, 0}, 1.0f},     // horizontal: a rotation
+        {{6, 2, 0}, {0, 0, 0}, 0.948f},    // the demo's gem camera
+        {{0, 40, 0.5f}, {0, 0, 0}, 0.0125f},
+    };
+    for (const Case& c : cases) {
         float m[16];
-        BuildLookAt(m, c, c + 3);
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) {
-                const float dot = m[4 * r] * m[4 * k] + m[4 * r + 1] * m[4 * k + 1] + m[4 * r + 2] * m[4 * k + 2];
-                EXPECT_NEAR(dot, r == k ? 1.0f : 0.0f, 0.004f) << "rows " << r << "," << k;
-            }
-        // The side vector stays horizontal, and the eye maps to the origin.
+        BuildLookAt(m, c.eye, c.target);
+        const float s_len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        const float u_len = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
+        const float f_len = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
+        EXPECT_NEAR(s_len, c.scale, c.scale * 0.004f) << c.eye[1];
+        EXPECT_NEAR(u_len, s_len, s_len * 0.0025f) << c.eye[1];  // x and y scale alike
+        EXPECT_NEAR(f_len, 1.0f, 0.002f);
+        // The rows stay perpendicular, the side vector horizontal, and the eye maps to the origin.
+        EXPECT_NEAR(m[0] * m[4] + m[1] * m[5] + m[2] * m[6], 0.0f, 1e-4f);
+        EXPECT_NEAR(m[0] * m[8] + m[1] * m[9] + m[2] * m[10], 0.0f, 1e-4f);
         EXPECT_NEAR(m[1], 0.0f, 1e-6f);
         for (int r = 0; r < 3; ++r)
-            EXPECT_NEAR(m[4 * r] * c[0] + m[4 * r + 1] * c[1] + m[4 * r + 2] * c[2] + m[4 * r + 3], 0.0f, 1e-4f);
-        // The target lies straight ahead: on the negative z axis of the view.
-        const float* t = c + 3;
-        const float vx = m[0] * t[0] + m[1] * t[1] + m[2] * t[2] + m[3];
-        const float vy = m[4] * t[0] + m[5] * t[1] + m[6] * t[2] + m[7];
-        const float vz = m[8] * t[0] + m[9] * t[1] + m[10] * t[2] + m[11];
-        EXPECT_NEAR(vx, 0.0f, 1e-3f);
-        EXPECT_NEAR(vy, 0.0f, 1e-3f);
-        EXPECT_LT(vz, 0.0f);
+            EXPECT_NEAR(m[4 * r] * c.eye[0] + m[4 * r + 1] * c.eye[1] + m[4 * r + 2] * c.eye[2] + m[4 * r + 3], 0.0f,
+                        1e-4f);
     }
+    // The initial camera's side row: up x f = (f.z, 0, -f.x) with f = (0, 2, -1) / sqrt(5).
+    float m[16];
+    const float eye[3] = {0, 50, 0}, target[3] = {0, 0, 25};
+    BuildLookAt(m, eye, target);
+    EXPECT_NEAR(m[0], -0.4472f, 0.0016f);  // two InvSqrt factors below the exact value
+    EXPECT_EQ(m[2], 0.0f);
 }
 
 }  // namespace

@@ -20,34 +20,47 @@ TEST_F(NetForged, ServerMarkFromAnotherPortIsDiscarded) {
     EXPECT_TRUE(LogHas("NET packet not from the server! Discarding.."));
 }
 
-TEST_F(NetForged, PortAcceptOnlyFromTheServerAndWholeAtThat) {
-    PlainSocket fake_server;
-    NetHost* c = NET_ConnectServer("127.0.0.1", fake_server.port, 21, 0);
+// A waiting client takes the port accept from whichever address answers (a broadcast
+// intro, a server's alias or second interface) and from then on hears only that one.
+TEST_F(NetForged, PortAcceptFromAnyAddressThenOnlyFromTheAddressThatAnswered) {
+    PlainSocket asked(2);    // the address the intro goes to, 127.0.0.2
+    PlainSocket answers(1);  // the server's other address, 127.0.0.1
+    NetHost* c = NET_ConnectServer("127.0.0.2", asked.port, 21, 0);
     ASSERT_NE(c, nullptr);
     uint16_t client_port = 0;
-    EXPECT_EQ(fake_server.Receive(&client_port), Datagram(0xDEAD, 0, 2, {21, 0}));
+    EXPECT_EQ(asked.Receive(&client_port), Datagram(0xDEAD, 0, 2, {21, 0}));
     ASSERT_EQ(client_port, LocalPort(c));
 
-    PlainSocket forger;  // a port accept from anywhere else is a forgery
-    forger.SendTo(client_port, Datagram(NET_MPORT_SERVER, 0, 2, {9, 0}));
+    answers.SendTo(client_port, Datagram(NET_MPORT_SERVER, 0, 1, {4}));  // one byte short
     NetPacket* p = Receive(c);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->peer, nullptr);
-    EXPECT_EQ(c->mport, NET_MPORT_UNASSIGNED);
-
-    fake_server.SendTo(client_port, Datagram(NET_MPORT_SERVER, 0, 1, {4}));  // one byte short
-    p = Receive(c);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->peer, nullptr);
     EXPECT_EQ(c->mport, NET_MPORT_UNASSIGNED);
     EXPECT_TRUE(LogHas("NET port accept too short (1 bytes)! Discarding.."));
 
-    fake_server.SendTo(client_port, Datagram(NET_MPORT_SERVER, 0, 2, {0x34, 0x12}));
+    answers.SendTo(client_port, Datagram(NET_MPORT_SERVER, 0, 2, {0x34, 0x12}));
     p = Receive(c);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->peer, nullptr);
     EXPECT_EQ(c->mport, 0x1234);
-    EXPECT_EQ(fake_server.Receive(), Datagram(0x1234, 0, 0));  // the acknowledgement
+    EXPECT_EQ(c->address.addr[3], 1);  // the answering address is the server now
+    EXPECT_EQ(c->port, answers.port);
+    EXPECT_EQ(answers.Receive(), Datagram(0x1234, 0, 0));  // the acknowledgement goes there
+
+    // The address first asked is a stranger from now on; the one that answered is heard.
+    asked.SendTo(client_port, Datagram(NET_MPORT_SERVER, 5, 1, {7}));
+    p = Receive(c);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->peer, nullptr);
+    EXPECT_TRUE(LogHas("NET packet not from the server! Discarding.."));
+    answers.SendTo(client_port, Datagram(NET_MPORT_SERVER, 5, 1, {8}));
+    p = Receive(c);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->peer, c);
+    uint8_t up[2] = {1, 2};
+    NetPacket game{c, 6, 2, up};
+    ASSERT_TRUE(SendPacket(c, &game, 0));
+    EXPECT_EQ(answers.Receive(), Datagram(0x1234, 6, 2, {1, 2}));
 }
 
 TEST_F(NetForged, AcceptedMportFromAnotherPortIsABadAttempt) {

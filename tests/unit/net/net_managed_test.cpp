@@ -1,6 +1,7 @@
 // The managed protocol over real sockets on 127.0.0.1: the handshake, mport
 // assignment and refusal, game packets, the loopback queue and the size rules.
 #include "net_test_util.h"
+#include "net/net_sockaddr.h"
 
 namespace nettest {
 namespace {
@@ -158,18 +159,18 @@ TEST_F(NetManaged, LoopbackQueueAndSendBufferLimits) {
     std::vector<uint8_t> data(kNetMaxManagedData + 1, 0x5A);
     NetPacket too_big{s, 1, kNetMaxManagedData + 1, data.data()};
     EXPECT_FALSE(SendPacket(s, &too_big, 0));
-    EXPECT_TRUE(LogHas("SendPacket: Warning, packet too large (65529 bytes, at most 65528)."));
+    EXPECT_TRUE(LogHas("SendPacket: Warning, packet too large (65500 bytes, at most 65499)."));
 
-    NetPacket full{s, 1, kNetMaxManagedData, data.data()};  // fills the queue exactly
-    ASSERT_TRUE(SendPacket(s, &full, 0));
-    NetPacket tiny{s, 2, 0, nullptr};
-    EXPECT_FALSE(SendPacket(s, &tiny, 0));
+    NetPacket big{s, 1, kNetMaxManagedData, data.data()};
+    ASSERT_TRUE(SendPacket(s, &big, 0));
+    EXPECT_FALSE(SendPacket(s, &big, 0));  // a second one does not fit the 65536-byte queue
     EXPECT_TRUE(LogHas("NET loopback queue full"));
     NetPacket* p = ReceivePacket(s);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->size, kNetMaxManagedData);
     EXPECT_EQ(p->data[kNetMaxManagedData - 1], 0x5A);
     EXPECT_EQ(ReceivePacket(s), nullptr);
+    NetPacket tiny{s, 2, 0, nullptr};
     EXPECT_TRUE(SendPacket(s, &tiny, 0));  // room again once drained
 
     NetPacket negative{s, 1, -4, data.data()};
@@ -181,6 +182,66 @@ TEST_F(NetManaged, LoopbackQueueAndSendBufferLimits) {
     NetPacket to_closed{&closed, 1, 0, nullptr};
     EXPECT_FALSE(SendPacket(s, &to_closed, 0));
     EXPECT_EQ(ReceivePacket(&closed), nullptr);
+}
+
+// A client aimed at another address of the server's machine (as a broadcast or an alias
+// would be) completes the handshake with the address that answers.
+TEST_F(NetManaged, ConnectingThroughAnotherAddressOfTheServer) {
+    NetHost* s = Server();
+    NetHost* c = NET_ConnectServer("127.0.0.2", s->port, 3, 0);
+    ASSERT_NE(c, nullptr);
+    NetHost* conn = Connect(s, c);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_NE(c->mport, NET_MPORT_UNASSIGNED);
+    uint8_t d[3] = {9, 8, 7};
+    NetPacket down{conn, 5, 3, d};
+    ASSERT_TRUE(SendPacket(s, &down, 0));
+    NetPacket* p = Receive(c);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->peer, c);
+    EXPECT_EQ(p->size, 3);
+    NetPacket up{c, 6, 3, d};
+    ASSERT_TRUE(SendPacket(c, &up, 0));
+    p = Receive(s);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->peer, conn);
+    EXPECT_FALSE(LogHas("not from the server"));
+}
+
+// The largest packets one UDP datagram carries go out whole; one byte more is refused
+// before the system is asked, raw and managed alike.
+TEST_F(NetManaged, PacketsUpToOneDatagramAreSentLargerOnesRefused) {
+    NetHost* s = Server();
+    NetHost* c = Client(s);
+    ASSERT_NE(Connect(s, c), nullptr);
+    PlainSocket sink;
+    NetHost to_sink = *c;
+    to_sink.address = NetFromSockaddrIn(Loopback(sink.port));
+    std::vector<uint8_t> data(kNetMaxDatagram + 1, 0x33);
+    struct Case {
+        int size;
+        uint32_t flags;
+        bool sent;
+    };
+    const Case cases[] = {{65499, 0, true}, {65500, 0, false}, {65507, NET_RAW, true}, {65508, NET_RAW, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.size);
+        NetPacket packet{k.flags ? &to_sink : c, 4, k.size, data.data()};
+        EXPECT_EQ(SendPacket(c, &packet, k.flags) != 0, k.sent);
+        if (!k.sent) {
+            EXPECT_TRUE(LogHas("SendPacket: Warning, packet too large (" + std::to_string(k.size) + " bytes, at most " +
+                               std::to_string(k.flags ? 65507 : 65499) + ")."));
+            continue;
+        }
+        if (k.flags) {
+            EXPECT_EQ(sink.Receive().size(), static_cast<size_t>(k.size));
+        } else {
+            NetPacket* p = Receive(s);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->size, k.size);
+        }
+    }
+    EXPECT_FALSE(LogHas("sent only"));
 }
 
 TEST_F(NetManaged, SizeMismatchTheDatagramWins) {

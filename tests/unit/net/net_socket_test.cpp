@@ -135,12 +135,18 @@ TEST_F(NetSocket, RawDatagramsBothWays) {
 }
 
 TEST_F(NetSocket, ShortSendIsReported) {
-    NetHost* c = NET_ConnectServer("127.0.0.1", 9, 0, NET_RAW);
+    // The system refuses UDP port 0 as a destination.
+    NetHost* c = NET_ConnectServer("127.0.0.1", 0, 0, NET_RAW);
     ASSERT_NE(c, nullptr);
-    std::vector<uint8_t> big(70000);  // more than one datagram can carry
-    NetPacket out{c, 0, static_cast<int32_t>(big.size()), big.data()};
+    std::vector<uint8_t> bytes(10);
+    NetPacket out{c, 0, static_cast<int32_t>(bytes.size()), bytes.data()};
     EXPECT_FALSE(SendPacket(c, &out, 0));
-    EXPECT_TRUE(LogHas("NET warning: sent only -1 bytes send, should have sent 70000 bytes."));
+    EXPECT_TRUE(LogHas("NET warning: sent only -1 bytes send, should have sent 10 bytes."));
+    // More than one datagram can carry is refused before the system is asked.
+    std::vector<uint8_t> big(70000);
+    NetPacket huge{c, 0, static_cast<int32_t>(big.size()), big.data()};
+    EXPECT_FALSE(SendPacket(c, &huge, 0));
+    EXPECT_TRUE(LogHas("SendPacket: Warning, packet too large (70000 bytes, at most 65507)."));
 }
 
 TEST_F(NetSocket, ClosingAServerKeepsItsConnections) {

@@ -66,21 +66,23 @@ inline bool NothingWaiting(NetHost* endpoint) {
     return ReceivePacket(endpoint) == nullptr;
 }
 
-inline sockaddr_in Loopback(uint16_t port) {
+// An address of the loopback range: 127.0.0.1 unless another host byte is given.
+inline sockaddr_in Loopback(uint16_t port, uint8_t host_byte = 1) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(0x7F000000u | host_byte);
     return a;
 }
 
-// A plain UDP socket outside the network layer: the forger, or a fake server.
+// A plain UDP socket outside the network layer: the forger, or a fake server; bound
+// to 127.0.0.host_byte.
 struct PlainSocket {
     int fd = -1;
     uint16_t port = 0;
-    PlainSocket() {
+    explicit PlainSocket(uint8_t host_byte = 1) {
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = Loopback(0);
+        sockaddr_in a = Loopback(0, host_byte);
         ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         socklen_t len = sizeof a;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);

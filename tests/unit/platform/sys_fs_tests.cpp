@@ -1,14 +1,19 @@
 // The directory pieces: listing with "." and "..", sizes, times and attribute bits;
-// creating directories; replacing files; the executable's directory.
+// creating directories; replacing files; the executable's directory. Opening outside
+// files (refusals that never block), creating output files without following links,
+// and the injected failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sys/fs.h"
 
@@ -125,6 +130,107 @@ TEST(SysFsExecutable, DirectoryHoldsTheRunningProgram) {
     EXPECT_EQ(dir.front(), '/');
     EXPECT_EQ(dir.back(), '/');
     EXPECT_EQ(access((dir + "sys_tests").c_str(), X_OK), 0) << dir;
+}
+
+TEST_F(SysFs, InputFilesMustBeRegularAndWithinTheLimit) {
+    Write("small.txt", "hello");
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);   // no writer: a blocking open would hang
+    ASSERT_TRUE(SysCreateDirectory(Path("dir").c_str()));
+    std::filesystem::create_symlink(Path("small.txt"), Path("link.txt"));
+    struct Case {
+        std::string path;
+        int64_t limit;
+        const char* reason;   // null: opened
+    };
+    const Case cases[] = {
+        {Path("small.txt"), kNoSizeLimit, nullptr},
+        {Path("small.txt"), 5, nullptr},
+        {Path("small.txt"), 4, "5 bytes, more than the limit of 4"},
+        {Path("link.txt"), kNoSizeLimit, nullptr},   // a link to a regular file is read
+        {Path("pipe"), kNoSizeLimit, "not a regular file (FIFO)"},
+        {"/dev/zero", kNoSizeLimit, "not a regular file (device)"},
+        {Path("dir"), kNoSizeLimit, "not a regular file (directory)"},
+        {Path("missing"), kNoSizeLimit, "No such file or directory"},
+        {"", kNoSizeLimit, "no file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string reason;
+        int64_t size = -1;
+        FILE* f = SysOpenInputFile(c.path.c_str(), "rb", c.limit, &size, &reason);
+        EXPECT_EQ(f != nullptr, c.reason == nullptr) << reason;
+        if (f) {
+            EXPECT_EQ(size, 5);
+            char text[8] = {};
+            EXPECT_EQ(std::fread(text, 1, sizeof text, f), 5u);   // reads block as usual again
+            EXPECT_STREQ(text, "hello");
+            std::fclose(f);
+        } else {
+            EXPECT_EQ(reason, c.reason);
+        }
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(SysReadInputFile(c.path.c_str(), c.limit, bytes, nullptr), c.reason == nullptr);
+        EXPECT_EQ(bytes.size(), c.reason == nullptr ? 5u : 0u);
+    }
+    EXPECT_TRUE(SysPathIsMissing(Path("missing").c_str()));
+    EXPECT_FALSE(SysPathIsMissing(Path("pipe").c_str()));
+}
+
+TEST_F(SysFs, OutputFilesReplaceFilesAndLinksButNeverFollowThem) {
+    Write("victim.txt", "keep");
+    std::filesystem::create_symlink(Path("victim.txt"), Path("out.txt"));
+    std::string reason;
+    FILE* f = SysCreateOutputFile(Path("out.txt").c_str(), &reason);
+    ASSERT_NE(f, nullptr) << reason;
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("out.txt")));
+    EXPECT_EQ(std::filesystem::file_size(Path("out.txt")), 3u);
+    EXPECT_EQ(std::filesystem::file_size(Path("victim.txt")), 4u);
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(SysCreateOutputFile(Path("pipe").c_str(), &reason), nullptr);
+    EXPECT_EQ(reason, "a FIFO stands there");
+}
+
+TEST_F(SysFs, FilesBeneathARootStayInsideIt) {
+    ASSERT_TRUE(SysCreateDirectory(Path("root").c_str()));
+    ASSERT_TRUE(SysCreateDirectory(Path("outside").c_str()));
+    std::filesystem::create_directory_symlink(Path("outside"), Path("root/linked"));
+    const std::string root = Path("root");
+    std::string reason;
+    FILE* f = SysCreateFileBeneath(root.c_str(), "a/b/c.txt", &reason);
+    ASSERT_NE(f, nullptr) << reason;
+    std::fclose(f);
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("root/a/b/c.txt")));
+    EXPECT_EQ(SysCreateFileBeneath(root.c_str(), "linked/x.txt", &reason), nullptr);
+    EXPECT_EQ(reason, "'linked': is a link");
+    EXPECT_FALSE(std::filesystem::exists(Path("outside/x.txt")));
+    for (const char* bad : {"../x", "a/./x", "a//x", "a/.."}) {
+        EXPECT_EQ(SysCreateFileBeneath(root.c_str(), bad, &reason), nullptr) << bad;
+    }
+}
+
+TEST_F(SysFs, InjectedFailuresReachReadsWritesAndListings) {
+    Write("in.txt", "hello");
+    SysInjectFileFault(Path("in.txt").c_str(), SysFileFault::Read, EIO);
+    SysInjectFileFault(Path("out.txt").c_str(), SysFileFault::Write, ENOSPC);
+    SysInjectFileFault(dir_.c_str(), SysFileFault::Open, EACCES);
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    EXPECT_FALSE(SysReadInputFile(Path("in.txt").c_str(), kNoSizeLimit, bytes, &reason));
+    EXPECT_EQ(reason, "Input/output error");
+    FILE* out = SysCreateOutputFile(Path("out.txt").c_str(), &reason);
+    ASSERT_NE(out, nullptr);
+    std::fputs("x", out);
+    EXPECT_NE(std::fflush(out), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    std::fclose(out);
+    std::vector<DirEntry> entries;
+    EXPECT_FALSE(SysListDirectory(dir_.c_str(), entries, &reason));
+    EXPECT_EQ(reason, "Permission denied");
+    SysClearFileFaults();
+    EXPECT_TRUE(SysReadInputFile(Path("in.txt").c_str(), kNoSizeLimit, bytes, &reason));
+    EXPECT_TRUE(SysListDirectory(dir_.c_str(), entries, &reason));
 }
 
 }  // namespace

@@ -89,9 +89,9 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_TRUE(SysVideoInit());
-        WindowSpec spec;
-        spec.title = "events";
-        ASSERT_TRUE(SysCreateMainWindow(spec));
+        MainWindowSettings settings;
+        settings.title = "events";
+        ASSERT_TRUE(SysCreateMainWindow(settings));
         id_ = SDL_GetWindowID(SysMainWindow());
         SysPeekMessage();
         SysClearMessages();
@@ -161,6 +161,90 @@ TEST_F(SysEventTranslation, KeysBecomeKeyAndSystemKeyMessages) {
         EXPECT_EQ(lparam & 0xFFFFu, 1u) << "repeat count";
     }
     EXPECT_EQ((static_cast<uint32_t>(got[0].lparam) >> 16) & 0xFFu, static_cast<uint32_t>(SDL_SCANCODE_A));
+}
+
+// SDL reports AltGr (the third level of a German or French layout) as right Alt: the
+// chord is the platform's Ctrl+Alt, so neither the key nor its character is a system one.
+TEST_F(SysEventTranslation, AltGrKeysAndCharactersAreOrdinaryOnes) {
+    Key(SDL_KEYDOWN, SDLK_RALT, SDL_SCANCODE_RALT, KMOD_RALT);
+    Key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, KMOD_RALT);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = id_;
+    SDL_strlcpy(text.text.text, "@", sizeof text.text.text);
+    SDL_PushEvent(&text);
+    Key(SDL_KEYUP, SDLK_q, SDL_SCANCODE_Q, KMOD_RALT);
+    Key(SDL_KEYUP, SDLK_RALT, SDL_SCANCODE_RALT, KMOD_NONE);
+    SDL_SetModState(KMOD_RALT);  // what SDL's state says while the text arrives
+    std::vector<Message> got = Pump();
+    struct Expect { uint32_t id; uintptr_t wparam; };
+    const Expect table[] = {{kMsgKeyDown, 0x12}, {kMsgKeyDown, 0x51}, {kMsgChar, 0x40},
+                            {kMsgKeyUp, 0x51},   {kMsgKeyUp, 0x12}};
+    ASSERT_EQ(got.size(), std::size(table));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].id, table[i].id) << i;
+        EXPECT_EQ(got[i].wparam, table[i].wparam) << i;
+        if (got[i].id != kMsgChar) {
+            EXPECT_EQ(static_cast<uint32_t>(got[i].lparam) & (1u << 29), 0u) << "no Alt bit";
+        }
+    }
+    EXPECT_EQ(got[1].key_state, kKeyStateAltGr);
+    // Left Alt with the same key stays the system chord, and Ctrl+Alt is AltGr too.
+    Key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, KMOD_LALT);
+    Key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, KMOD_LALT | KMOD_LCTRL);
+    Key(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT | KMOD_RALT);
+    got = Pump();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].id, kMsgSysKeyDown);
+    EXPECT_EQ(got[1].id, kMsgKeyDown);
+    EXPECT_EQ(got[2].id, kMsgKeyDown);
+}
+
+TEST_F(SysEventTranslation, KeypadGivesNavigationCodesWithNumLockOff) {
+    struct Case { SDL_Keycode key; SDL_Scancode code; int off, on; };
+    const Case table[] = {
+        {SDLK_KP_7, SDL_SCANCODE_KP_7, 0x24, 0x67}, {SDLK_KP_8, SDL_SCANCODE_KP_8, 0x26, 0x68},
+        {SDLK_KP_9, SDL_SCANCODE_KP_9, 0x21, 0x69}, {SDLK_KP_4, SDL_SCANCODE_KP_4, 0x25, 0x64},
+        {SDLK_KP_5, SDL_SCANCODE_KP_5, 0x0C, 0x65}, {SDLK_KP_6, SDL_SCANCODE_KP_6, 0x27, 0x66},
+        {SDLK_KP_1, SDL_SCANCODE_KP_1, 0x23, 0x61}, {SDLK_KP_2, SDL_SCANCODE_KP_2, 0x28, 0x62},
+        {SDLK_KP_3, SDL_SCANCODE_KP_3, 0x22, 0x63}, {SDLK_KP_0, SDL_SCANCODE_KP_0, 0x2D, 0x60},
+        {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0x2E, 0x6E},
+        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0x6B, 0x6B},  // not a navigation key: the same either way
+    };
+    for (const Case& c : table) {
+        Key(SDL_KEYDOWN, c.key, c.code, KMOD_NONE);
+        Key(SDL_KEYDOWN, c.key, c.code, KMOD_NUM);
+        const std::vector<Message> got = Pump();
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].wparam, static_cast<uintptr_t>(c.off)) << SDL_GetKeyName(c.key) << " NumLock off";
+        EXPECT_EQ(got[1].wparam, static_cast<uintptr_t>(c.on)) << SDL_GetKeyName(c.key) << " NumLock on";
+    }
+}
+
+TEST_F(SysEventTranslation, ControlLettersTranslateToControlCharacters) {
+    struct Case { SDL_Keycode key; SDL_Scancode code; Uint16 mod; int character; };
+    const Case table[] = {
+        {SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, 1},
+        {SDLK_c, SDL_SCANCODE_C, KMOD_RCTRL, 3},
+        {SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT, 26},
+        {SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_RALT, -1},  // the AltGr chord: no control character
+        {SDLK_c, SDL_SCANCODE_C, KMOD_NONE, -1},               // its character comes as text
+        {SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL, -1},
+    };
+    for (const Case& c : table) {
+        Key(SDL_KEYDOWN, c.key, c.code, c.mod);
+        std::vector<Message> got = Pump();
+        ASSERT_EQ(got.size(), 1u);
+        SysTranslateMessage(got[0]);
+        got = Drain();
+        if (c.character < 0) {
+            EXPECT_TRUE(got.empty()) << SDL_GetKeyName(c.key) << " mod 0x" << std::hex << c.mod;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u) << SDL_GetKeyName(c.key);
+        EXPECT_EQ(got[0].id, kMsgChar);
+        EXPECT_EQ(got[0].wparam, static_cast<uintptr_t>(c.character));
+    }
 }
 
 TEST_F(SysEventTranslation, TextBecomesLatin1Characters) {

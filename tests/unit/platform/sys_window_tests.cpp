@@ -31,11 +31,11 @@ protected:
 };
 
 TEST_F(SysWindow, CreateAndDestroyDispatchesDestroyOnce) {
-    WindowSpec spec;
-    spec.title = "Demo Game";
-    spec.width = 320;
-    spec.height = 200;
-    ASSERT_TRUE(SysCreateMainWindow(spec)) << SDL_GetError();
+    MainWindowSettings settings;
+    settings.title = "Demo Game";
+    settings.width = 320;
+    settings.height = 200;
+    ASSERT_TRUE(SysCreateMainWindow(settings)) << SDL_GetError();
     ASSERT_TRUE(SysHasMainWindow());
     EXPECT_STREQ(SDL_GetWindowTitle(SysMainWindow()), "Demo Game");
     int w = 0, h = 0;
@@ -57,17 +57,17 @@ TEST_F(SysWindow, CreateAndDestroyDispatchesDestroyOnce) {
 }
 
 TEST_F(SysWindow, Latin1TitleIsShownAsUtf8) {
-    WindowSpec spec;
-    spec.title = "Caf\xE9";
-    ASSERT_TRUE(SysCreateMainWindow(spec));
+    MainWindowSettings settings;
+    settings.title = "Caf\xE9";
+    ASSERT_TRUE(SysCreateMainWindow(settings));
     EXPECT_STREQ(SDL_GetWindowTitle(SysMainWindow()), "Caf\xC3\xA9");
 }
 
 TEST_F(SysWindow, RecreatingReplacesTheWindowWithoutADestroyMessage) {
-    WindowSpec spec;
-    ASSERT_TRUE(SysCreateMainWindow(spec));
+    MainWindowSettings settings;
+    ASSERT_TRUE(SysCreateMainWindow(settings));
     const Uint32 first = SDL_GetWindowID(SysMainWindow());
-    ASSERT_TRUE(SysCreateMainWindow(spec));
+    ASSERT_TRUE(SysCreateMainWindow(settings));
     EXPECT_NE(SDL_GetWindowID(SysMainWindow()), first);
     EXPECT_EQ(SDL_GetWindowFromID(first), nullptr) << "the old window was destroyed, not leaked";
     EXPECT_TRUE(seen.empty());

@@ -173,4 +173,12 @@ TEST(SdkLayout, SolvaneAndCodecRecords) {
     EXPECT_EQ(offsetof(PictureCodecInterface, SetMessageFunction), 9 * P);
 }
 
+// The kit's tables: a version word, then the operations in the documented order.
+TEST(SdkLayout, KitInterfaces) {
+    EXPECT_EQ(offsetof(UserFilesInterface, GetUserDirectory), P);
+    EXPECT_EQ(offsetof(UserFilesInterface, ReadUserFile), 4 * P);
+    EXPECT_EQ(offsetof(UserFilesInterface, DeleteUserFile), 7 * P);
+    EXPECT_EQ(sizeof(UserFilesInterface), 8 * P);
+}
+
 }  // namespace

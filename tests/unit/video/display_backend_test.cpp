@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/window_proc.h"
 #include "sys/display.h"
+#include "sys/messages.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 #include "video_test_support.h"
@@ -65,6 +66,18 @@ TEST_F(VideoDisplayBackendTest, NoMatchingModeGoesOnAt16Bits) {
     EXPECT_TRUE(Called("SetDisplayMode 720x400x16"));
 }
 
+TEST_F(VideoDisplayBackendTest, UnlistedSizeServedScaledKeepsTheDesktopDepth) {
+    device.modes = {{640, 480, 32, 60}};
+    device.scales_unlisted = true;  // as the SDL display serves any size
+    device.desktop_depth = 24;
+    Start(700, 500, false);
+    ASSERT_TRUE(StartVideo());
+    EXPECT_EQ(device.enum_calls, 3);
+    EXPECT_EQ(host.params.bpp, 24);
+    EXPECT_TRUE(videotest::Logged("> 700x500 is served scaled at 24 bits"));
+    EXPECT_TRUE(Called("SetDisplayMode 700x500x24"));
+}
+
 TEST_F(VideoDisplayBackendTest, WindowedRunsAtDesktopDepthWithoutEnumerating) {
     device.desktop_depth = 24;
     Start(320, 200, true);
@@ -106,6 +119,8 @@ TEST_F(VideoDisplayBackendTest, ReInitVideoSendsEventsResetsButtonsAndSkipsTheFr
     input_state[0x200] = 3;
     module.record.params.windowed = 0;
     device.modes = {{64, 32, 32, 0}};
+    host.running = 1;  // called from a frame of the loop
+    SysClearMessages();
     ASSERT_EQ(ReInitVideo(), 1);
     EXPECT_TRUE(videotest::Logged("=> DX5 ReInitVideo 64x32x32 win:0 gl:0"));
     ASSERT_EQ(module.events.size(), 2u);
@@ -119,6 +134,29 @@ TEST_F(VideoDisplayBackendTest, ReInitVideoSendsEventsResetsButtonsAndSkipsTheFr
     RunFrame(16);
     EXPECT_EQ(module.frames.size(), 1u);  // the module ran its frame ...
     EXPECT_FALSE(Called("Lock"));         // ... but nothing was presented
+    // Exactly one quit for the loop to swallow, however many windows went on the way;
+    // a second re-init before the loop swallowed it adds none.
+    module.record.params.windowed = 1;
+    ASSERT_EQ(ReInitVideo(), 1);
+    Message m;
+    int quits = 0;
+    while (SysGetMessage(m)) quits += m.id == kMsgQuit ? 1 : 0;
+    EXPECT_EQ(quits, 1);
+    host.running = 0;
+}
+
+TEST_F(VideoDisplayBackendTest, ReInitVideoBeforeTheLoopLeavesFramesPresented) {
+    Start(64, 32, true);
+    ASSERT_TRUE(StartVideo());
+    SysClearMessages();
+    module.record.params.width = 80;
+    ASSERT_EQ(ReInitVideo(), 1);  // from Init: the loop does not run yet
+    EXPECT_EQ(host.video_reinitialised, 0);
+    Message m;
+    EXPECT_FALSE(SysGetMessage(m)) << "no quit message is left for the loop";
+    device.calls.clear();
+    RunFrame(16);
+    EXPECT_TRUE(Called("Lock")) << "the first frame is presented";
 }
 
 TEST_F(VideoDisplayBackendTest, ThreeDWithoutOpenGLStartsInSoftware) {

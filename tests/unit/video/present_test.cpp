@@ -17,8 +17,26 @@
 #include "video/video_services.h"
 #include "video/video_state.h"
 #include "video_test_support.h"
+#include "support/vector_state.h"
 
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// The AVX rows return with the upper vector state clean, at every width (whole steps
+// only, tails only, both), so the SSE code that runs next pays no penalty.
+TEST(VideoConvert, LeavesNoUpperVectorState) {
+    if (!vector_state::CanTell()) GTEST_SKIP() << "the processor does not report its vector state";
+    std::vector<uint32_t> src(64 * 2, 0x80402010u);
+    std::vector<uint8_t> dest(64 * 4 * 2);
+    for (int32_t bits : {16, 24, 32}) {
+        for (int32_t width : {1, 7, 16, 17, 33, 64}) {
+            vector_state::Clean();
+            ConvertFrame(src.data(), width, 2, dest.data(), width * 4, bits);
+            EXPECT_FALSE(vector_state::UpperDirty()) << bits << " bits, width " << width;
+        }
+    }
+}
+#endif
 
 TEST(VideoConvert, EachDepthWritesRowsAtThePitch) {
     const uint32_t src[2] = {0xFFFF0000u, 0x80123456u};  // pure red; a mixed colour with alpha

@@ -17,11 +17,11 @@ class VideoWindowLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         videotest::ResetAll(320, 200, true);
-        WindowSpec spec;
-        spec.title = "layer test";
-        spec.width = 320;
-        spec.height = 200;
-        ASSERT_TRUE(SysCreateMainWindow(spec)) << SDL_GetError();
+        MainWindowSettings settings;
+        settings.title = "layer test";
+        settings.width = 320;
+        settings.height = 200;
+        ASSERT_TRUE(SysCreateMainWindow(settings)) << SDL_GetError();
         SysPeekMessage();  // the creation's own events
         SysClearMessages();
     }

@@ -9,6 +9,9 @@
 #include "platform/input.h"
 #include "platform/window_proc.h"
 #include "sys/messages.h"
+#include "sys/window.h"
+#include "video/frame_graph.h"
+#include "video/video_services.h"
 #include "video_test_support.h"
 
 using videotest::module;
@@ -77,9 +80,14 @@ TEST_F(VideoWindowProcTest, PointerIsScaledWithTheClientRectangle) {
     EXPECT_EQ(module.events[0].type, 2);
     EXPECT_EQ(module.events[0].param, 255);
     EXPECT_EQ(module.events[0].x, 50);
-    // Coordinates are unsigned 16-bit: 40000 is not negative.
-    Send(kMsgMouseMove, 0, Pack(40000, 2));
-    EXPECT_EQ(input_state[0x1F8], 20000);
+    // The 16-bit coordinates are signed: a captured pointer left of and above the client
+    // area (a drag outside the window) gives negative positions, not 65000 and the like.
+    Send(kMsgMouseMove, 0, Pack(-11, -3));
+    EXPECT_FLOAT_EQ(GetInputValue(0x1F8), -5.5f);
+    EXPECT_EQ(input_state[0x1F8], -5) << "truncated toward zero";
+    EXPECT_EQ(input_state[0x1F9], -1);
+    Send(kMsgLButtonUp, 0, Pack(-40, 1));
+    EXPECT_EQ(module.events.back().x, -20);
 }
 
 TEST_F(VideoWindowProcTest, ScaledFullScreenAreaIsOffsetByItsOrigin) {
@@ -227,6 +235,30 @@ TEST_F(VideoConsoleKeysTest, QuolaInfoPrintsAndOtherLinesBecomeCommands) {
     EXPECT_EQ(input_state[0x0D], 0);
 }
 
+// The host's frame-time graph command toggles the graph (the toggle character may
+// lead the line) and never reaches the module; each frame then adds one sample.
+TEST_F(VideoConsoleKeysTest, TheFrameGraphCommandTogglesTheGraph) {
+    commands.clear();
+    module.record.Event = RecordCommand;
+    console.show_frame_graph = 0;
+    TypeLine("QUOLA_FRAME_GRAPH");
+    EXPECT_EQ(console.show_frame_graph, 1);
+    EXPECT_TRUE(videotest::Logged("frame-time graph on"));
+    std::strcpy(console.console_input, "`");  // the character that opened the console
+    TypeLine("QUOLA_FRAME_GRAPH");
+    EXPECT_EQ(console.show_frame_graph, 0);
+    EXPECT_TRUE(videotest::Logged("frame-time graph off"));
+    EXPECT_TRUE(commands.empty());
+    for (int i = 0; i < kFrameGraphFrames + 5; ++i) RunFrame(16);
+    EXPECT_EQ(FrameGraphCount(), kFrameGraphFrames);
+    for (int i = 0; i < FrameGraphCount(); ++i) {
+        const FrameGraphSample& s = FrameGraphSampleAt(i);
+        EXPECT_GE(s.frame_ms, 0.0f);
+        EXPECT_GE(s.present_ms, 0.0f);
+        EXPECT_LT(s.frame_ms + s.present_ms + s.wait_ms, 1000.0f);
+    }
+}
+
 TEST_F(VideoConsoleKeysTest, HistoryWalksNewestFirstThenEmptySlots) {
     TypeLine("one");
     TypeLine("two");
@@ -270,15 +302,40 @@ TEST_F(VideoConsoleKeysTest, InputLineHoldsAtMost511Characters) {
     EXPECT_EQ(std::strlen(console.console_input), 511u);
 }
 
-TEST_F(VideoWindowProcTest, DestroyPostsQuitOnlyWhileRunning) {
+TEST_F(VideoWindowProcTest, DestroyPostsQuitOnlyWhileRunningAndNotReplacing) {
     SysClearMessages();
     Send(kMsgDestroy);
     Message m;
     EXPECT_FALSE(SysGetMessage(m));
     host.running = 1;
+    main_window_life.replacing = true;  // a video re-initialisation destroys the old window
+    Send(kMsgDestroy);
+    EXPECT_FALSE(SysGetMessage(m));
+    main_window_life.replacing = false;
     Send(kMsgDestroy);
     ASSERT_TRUE(SysGetMessage(m));
     EXPECT_EQ(m.id, kMsgQuit);
+}
+
+TEST_F(VideoWindowProcTest, AltF4ClosesTheWindowAsDefaultProcessingDoes) {
+    SysClearMessages();
+    host.running = 1;
+    SysSetWindowProc(MainWindowProc);  // the destroy message reaches the procedure
+    WindowSpec spec;
+    ASSERT_TRUE(SysCreateMainWindow(spec));
+    Send(kMsgSysKeyDown, 0x73, 1 << 29);  // F4 with Alt held
+    EXPECT_FALSE(SysHasMainWindow());
+    Message m;
+    ASSERT_TRUE(SysGetMessage(m));
+    EXPECT_EQ(m.id, kMsgQuit) << "the destroyed window ends the loop";
+    EXPECT_EQ(Types(), (std::vector<int32_t>{13})) << "the key itself still reaches the module";
+    ASSERT_TRUE(SysCreateMainWindow(spec));
+    Send(kMsgKeyDown, 0x73);  // F4 alone is an ordinary key
+    EXPECT_TRUE(SysHasMainWindow());
+    SysDestroyMainWindow();
+    SysClearMessages();
+    SysSetWindowProc(nullptr);
+    host.running = 0;
 }
 
 }  // namespace

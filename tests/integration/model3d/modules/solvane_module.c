@@ -1,6 +1,7 @@
 /* A game module that draws one 3D scene through the "Solvane" library between 2D draws
    and reports what came out. It reads "scene.txt" (key value lines: model, texture,
-   eye x y z, target x y z, frames N) at QP_GetInterface; in its last frame it reads the
+   eye x y z, target x y z, frames N, reinit N, mesh_colour r g b, text_colour r g b) at
+   QP_GetInterface; in its last frame it reads the
    drawn frame back (before the host presents it) into "frame.rgba" (a "W H" line, then
    top-down RGBA rows), counts the polygons a second draw of the model produces in
    OpenGL's feedback mode, writes "result.txt" and quits. */
@@ -25,6 +26,8 @@ static float eye[3] = {30, 24, 36};
 static float target[3] = {5, 4, 5};
 static int last_frame = 2;
 static int reinit_at = 0; /* a frame that calls ReInitVideo first, 0 none */
+static float mesh_colour[3] = {1, 1, 1};  /* left as OpenGL's current colour before the scene */
+static float text_colour[3] = {-1, 0, 0}; /* a draw colour set after that, none when negative */
 static int frames;
 
 typedef void (*ReadPixelsFn)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*);
@@ -42,6 +45,8 @@ static void ReadScene(void) {
         else if (!strcmp(key, "target")) { if (fscanf(f, "%f %f %f", &target[0], &target[1], &target[2]) != 3) break; }
         else if (!strcmp(key, "frames")) { if (fscanf(f, "%d", &last_frame) != 1) break; }
         else if (!strcmp(key, "reinit")) { if (fscanf(f, "%d", &reinit_at) != 1) break; }
+        else if (!strcmp(key, "mesh_colour")) { if (fscanf(f, "%f %f %f", &mesh_colour[0], &mesh_colour[1], &mesh_colour[2]) != 3) break; }
+        else if (!strcmp(key, "text_colour")) { if (fscanf(f, "%f %f %f", &text_colour[0], &text_colour[1], &text_colour[2]) != 3) break; }
     }
     fclose(f);
 }
@@ -118,8 +123,13 @@ static void Frame(float seconds) {
     (void)seconds;
     ++frames;
     if (frames == reinit_at) prog.core->ReInitVideo();
-    /* The draw colour tints the mesh: white shows the texture as it is. */
-    prog.core->SetColor(1.0f, 1.0f, 1.0f);
+    /* The mesh takes OpenGL's current colour, which the last 2D draw left: a fill of
+       no size leaves the draw colour there (white shows the texture as it is). A draw
+       colour set afterwards, for text say, does not tint the mesh. */
+    prog.core->SetAlpha(1.0f);
+    prog.core->SetColor(mesh_colour[0], mesh_colour[1], mesh_colour[2]);
+    prog.core->FillRect(0, 0, 0, 0);
+    if (text_colour[0] >= 0) prog.core->SetColor(text_colour[0], text_colour[1], text_colour[2]);
     sv->ClearColor(0.125f, 0.25f, 0.5f, 1.0f);
     DrawScene();
     /* 2D after 3D: a yellow square at the top left. */

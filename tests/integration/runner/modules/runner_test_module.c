@@ -4,7 +4,9 @@
    "module_out.txt" every event it receives and every key it sees pressed in Frame,
    tagged with the number of the Frame call it precedes or is in.
    "module.ini" may hold "quit_at N" (Quit in frame N), "hang_at N" (never return
-   from frame N) and "init_result 0". */
+   from frame N), "crash_at N" (a fault in frame N), "init_result 0" and "report_elapsed 1"
+   (each Frame writes the milliseconds it was handed). */
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -19,7 +21,9 @@ static Bitmap* pattern;
 static int frames;
 static int quit_at;
 static int hang_at;
+static int crash_at;
 static int init_result = 1;
+static int report_elapsed;
 
 static void Out(const char* format, int a, int b, int c, int d) {
     FILE* f = fopen("module_out.txt", "a");
@@ -50,8 +54,8 @@ static void Shutdown(void) { Out("shutdown after %d frames", frames, 0, 0, 0); }
 
 static void Frame(float seconds) {
     int x, y, k;
-    (void)seconds;
     ++frames;
+    if (report_elapsed) Out("frame %d: elapsed %d ms", frames, (int)(seconds * 1000.0f + 0.5f), 0, 0);
     for (k = 'A'; k <= 'Z'; ++k)
         if (prog.core->ReadKey(k) & 1) Out("frame %d: polled %d down", frames, k, 0, 0);
     if (pattern && pattern->pixels) {
@@ -65,6 +69,7 @@ static void Frame(float seconds) {
         prog.core->DrawBitmap(pattern, 0, 0);
     }
     if (quit_at > 0 && frames >= quit_at) prog.core->Quit();
+    if (crash_at > 0 && frames == crash_at) *(volatile int*)(uintptr_t)8 = 1;
     if (hang_at > 0 && frames >= hang_at) {
         Out("frame %d: hanging", frames, 0, 0, 0);
         for (;;) usleep(100000);
@@ -95,6 +100,8 @@ static void ReadSettings(void) {
         if (!strcmp(key, "quit_at")) quit_at = value;
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "hang_at")) hang_at = value;
+        else if (!strcmp(key, "crash_at")) crash_at = value;
+        else if (!strcmp(key, "report_elapsed")) report_elapsed = value;
     }
     fclose(f);
 }

@@ -3,7 +3,8 @@
    every event, key read and video switch it sees to "events.txt" as it happens, and
    "ready.txt" a few frames after start and after each switch. The test steers it with
    files: "switch.now" flips between window and full screen (ReInitVideo), "quit.now"
-   quits; max_frames is a safety net. */
+   quits; max_frames is a safety net. With "quads 1" it draws four solid quadrants
+   through the drawing services instead (so OpenGL shows them too). */
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +23,8 @@ static int switches;
 static int ready_frame = -1; /* frame at which ready.txt is written next (-1: none due) */
 static int pending_keys[16];
 static int pending_count;
+static int quads;          /* draw four solid quadrants through the drawing services (both back-ends) */
+static int reinit_in_init; /* 1 + the windowed flag to set with ReInitVideo in Init (0: none) */
 
 static void Out(const char* format, ...) {
     va_list args;
@@ -39,9 +42,28 @@ static int Exists(const char* name) {
     return 1;
 }
 
+/* Top left red, top right green, bottom left blue, bottom right white. */
+static void DrawQuadrants(void) {
+    const int32_t w = prog.params.width, h = prog.params.height;
+    prog.core->SetBlendMode(1, 0);
+    prog.core->SetAlpha(1.0f);
+    prog.core->SetColor(1.0f, 0.0f, 0.0f);
+    prog.core->FillRect(0, 0, w / 2, h / 2);
+    prog.core->SetColor(0.0f, 1.0f, 0.0f);
+    prog.core->FillRect(w / 2, 0, w - w / 2, h / 2);
+    prog.core->SetColor(0.0f, 0.0f, 1.0f);
+    prog.core->FillRect(0, h / 2, w / 2, h - h / 2);
+    prog.core->SetColor(1.0f, 1.0f, 1.0f);
+    prog.core->FillRect(w / 2, h / 2, w - w / 2, h - h / 2);
+}
+
 static void Draw(void) {
     Bitmap* fb = prog.core->FindBitmap("QUO_FRAME_BUFFER");
     int32_t x, y;
+    if (quads) {
+        DrawQuadrants();
+        return;
+    }
     if (!fb || !fb->pixels) return;
     for (y = 0; y < fb->height; ++y)
         for (x = 0; x < fb->width; ++x) fb->pixels[y * fb->width + x] = VideoPatternPixel(x, y);
@@ -50,8 +72,9 @@ static void Draw(void) {
 static void WriteReady(void) {
     FILE* f = fopen("ready.tmp", "w");
     if (!f) return;
-    fprintf(f, "switches %d frames %d width %d height %d bpp %d windowed %d pid %d\n", switches, frames,
-            prog.params.width, prog.params.height, prog.params.bpp, prog.params.windowed, (int)getpid());
+    fprintf(f, "switches %d frames %d width %d height %d bpp %d windowed %d gl_active %d pid %d\n", switches, frames,
+            prog.params.width, prog.params.height, prog.params.bpp, prog.params.windowed, prog.params.gl_active,
+            (int)getpid());
     fclose(f);
     rename("ready.tmp", "ready.txt"); /* whole or not at all */
 }
@@ -71,6 +94,10 @@ static uint8_t Init(void) {
     Out("init width=%d height=%d bpp=%d windowed=%d\n", prog.params.width, prog.params.height, prog.params.bpp,
         prog.params.windowed);
     ready_frame = ready_at;
+    if (reinit_in_init) {
+        prog.params.windowed = (uint8_t)(reinit_in_init - 1);
+        Out("init_reinit_result %d\n", prog.core->ReInitVideo());
+    }
     return 1;
 }
 
@@ -129,6 +156,9 @@ static void ReadSettings(void) {
         else if (!strcmp(key, "pause_when_inactive")) prog.params.pause_when_inactive = (uint8_t)value;
         else if (!strcmp(key, "max_frames")) max_frames = value;
         else if (!strcmp(key, "ready_at")) ready_at = value;
+        else if (!strcmp(key, "use_3d")) prog.params.use_3d = (uint8_t)value;
+        else if (!strcmp(key, "quads")) quads = value;
+        else if (!strcmp(key, "reinit_in_init")) reinit_in_init = value;
     }
     fclose(f);
 }

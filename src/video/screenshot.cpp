@@ -1,0 +1,59 @@
+// Screenshots: asked for by the key (any back-end), taken after the frame was
+// presented, so the picture is what the player saw, console and graphs included.
+#include "video/screenshot.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "core/log.h"
+#include "platform/window_proc.h"
+#include "sys/fs.h"
+#include "sys/png_file.h"
+#include "video/frame_capture.h"
+
+namespace {
+
+constexpr char kFolder[] = "screenshots";
+constexpr int kMaxNumber = 9999;
+
+// Anything of that name counts as taken, a dangling link included.
+bool Exists(const char* path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+}  // namespace
+
+void RequestScreenshot() { screenshot_key.requested = 1; }
+
+std::string NextScreenshotName() {
+    char name[64];
+    for (int n = 1; n <= kMaxNumber; ++n) {
+        std::snprintf(name, sizeof name, "%s/quo_%.4d.png", kFolder, n);
+        if (!Exists(name)) return name;
+    }
+    return {};
+}
+
+void TakeRequestedScreenshot() {
+    if (!screenshot_key.requested) return;
+    screenshot_key.requested = 0;
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    std::string error;
+    if (!SysCreateDirectory(kFolder)) {
+        Log("ERROR: no screenshot: the folder '%s' cannot be created\n", kFolder);
+        return;
+    }
+    const std::string name = NextScreenshotName();
+    if (name.empty()) {
+        Log("ERROR: no screenshot: %s already holds quo_0001.png to quo_%.4d.png\n", kFolder, kMaxNumber);
+        return;
+    }
+    if (!ReadPresentedFrame(pixels, w, h, error) || !SysSavePng(name.c_str(), pixels.data(), w, h, error)) {
+        Log("ERROR: no screenshot written to '%s': %s\n", name.c_str(), error.c_str());
+        return;
+    }
+    Log("> screenshot '%s' (%dx%d)\n", name.c_str(), w, h);
+}

@@ -1,0 +1,2 @@
+# quola-run's --input scripts.
+quola_add_fuzzer(input_script ${CMAKE_CURRENT_LIST_DIR}/input_script_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/corpus/input_script quola_runner)

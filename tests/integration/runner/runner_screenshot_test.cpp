@@ -1,0 +1,92 @@
+// The screenshot key in both back-ends: the demo under quola-run, F12 tapped before a
+// frame; the screenshot must be exactly the frame quola-run captured, and quola.ini's
+// screenshot_key chooses another key or none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "integration/process.h"
+#include "runner/image.h"
+#include "runner_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Backend {
+    const char* name;
+    const char* video;
+    std::vector<std::string> env;
+};
+
+// A copy of the demo's folder with a quola.ini of our own.
+void CopyDemo(const GameFolder& folder, const std::string& ini) {
+    const fs::path demo = DEMO_DIR;
+    for (const char* name : {"prog.dll", "data.pak"}) fs::copy_file(demo / name, fs::path(folder.path()) / name);
+    fs::copy(demo / "models", fs::path(folder.path()) / "models", fs::copy_options::recursive);
+    folder.Write("quola.ini", ini);
+}
+
+TEST(RunnerScreenshot, TheKeyWritesThePresentedFrameInBothBackEnds) {
+    const Backend backends[] = {
+        {"software", "software", {"SDL_VIDEODRIVER=dummy", "QUOLA_DEMO_GL=0"}},
+        {"opengl", "auto", {"SDL_VIDEODRIVER=offscreen", "QUOLA_DEMO_GL=1"}},
+    };
+    for (const Backend& b : backends) {
+        SCOPED_TRACE(b.name);
+        GameFolder g;
+        CopyDemo(g, "log_to_file 1\n");
+        g.Write("keys.txt", "3 tap F12\n5 tap F12\n");
+        RunnerResult r = RunRunner(g.path(),
+                                   {"--video", b.video, "--fast", "--frames", "6", "--frame-time", "16", "--input",
+                                    g.File("keys.txt"), "--capture-frames", "3,5", "--out", g.File("out"), g.path()},
+                                   b.env);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::string log = g.Read("logs/quo_0001.log");
+        if (std::string(b.name) == "opengl") {
+            ASSERT_NE(log.find("<= GL init ok"), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("> screenshot 'screenshots/quo_0001.png' (640x480)\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("> screenshot 'screenshots/quo_0002.png' (640x480)\n"), std::string::npos) << log;
+        for (const auto& [shot, frame] : {std::pair{"quo_0001.png", "frame_000003.png"}, {"quo_0002.png", "frame_000005.png"}}) {
+            Image taken, captured;
+            std::string error;
+            ASSERT_TRUE(LoadPng(g.File(std::string("screenshots/") + shot), taken, error)) << error;
+            ASSERT_TRUE(LoadPng(g.File(std::string("out/") + frame), captured, error)) << error;
+            EXPECT_EQ(taken.width, 640);
+            EXPECT_TRUE(taken.pixels == captured.pixels) << shot << " differs from " << frame;
+        }
+    }
+}
+
+TEST(RunnerScreenshot, TheKeyIsChosenInQuolaIni) {
+    struct Case {
+        const char* ini;
+        const char* keys;
+        int shots;
+    };
+    const Case cases[] = {
+        {"screenshot_key F5\n", "2 tap F12\n3 tap F5\n", 1},
+        {"screenshot_key none\n", "2 tap F12\n", 0},
+        // Held down over several frames (auto-repeat included), a key takes one picture.
+        {"", "2 key_down F12\n3 key_down F12\n4 key_up F12\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        GameFolder g;
+        CopyDemo(g, std::string("log_to_file 1\n") + c.ini);
+        g.Write("keys.txt", c.keys);
+        RunnerResult r = RunRunner(g.path(), {"--video", "software", "--fast", "--frames", "5", "--input",
+                                              g.File("keys.txt"), g.path()},
+                                   {"SDL_VIDEODRIVER=dummy", "QUOLA_DEMO_GL=0"});
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        int shots = 0;
+        if (fs::is_directory(g.File("screenshots")))
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(g.File("screenshots"))) ++shots;
+        EXPECT_EQ(shots, c.shots);
+    }
+}
+
+}  // namespace
