@@ -111,7 +111,7 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     // memory images): without this SDL draws it through an OpenGL renderer of its own,
     // which on a machine without a GPU is Mesa's llvmpipe, several times slower and with
     // its threads and memory. Default priority: SDL_FRAMEBUFFER_ACCELERATION still wins.
-    if (!spec.opengl) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (!settings.opengl) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     if (settings.opengl) flags |= SDL_WINDOW_OPENGL;

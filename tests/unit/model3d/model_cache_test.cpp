@@ -93,14 +93,24 @@ TEST_F(Model3dModelLoad, EmptyFileGivesNoArraysAndZeroCounts) {
     EXPECT_EQ(m->index_count, 0);
 }
 
-TEST_F(Model3dModelLoad, NamesThatAreNoReadableFileGetThePlaceholderSilently) {
+// A missing name is silent; a directory or FIFO in its place says why it was refused.
+TEST_F(Model3dModelLoad, NamesThatAreNoReadableFileGetThePlaceholder) {
     std::filesystem::create_directory(Path("folder.mdl"));
     ASSERT_EQ(mkfifo(Path("pipe.mdl").c_str(), 0600), 0);  // opening it would block
     for (const char* name : {"nowhere.mdl", "folder.mdl", "pipe.mdl"}) {
         SCOPED_TRACE(name);
         LogLines log;
         SolvaneModel* m = solvane_ops::LoadModel(Path(name).c_str());
-        EXPECT_EQ(log.Lines(), (Lines{"SV..caching model '" + Path(name) + "'"}));
+        const Lines lines = log.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "SV..caching model '" + Path(name) + "'");
+        if (std::string(name) == "nowhere.mdl") {
+            EXPECT_EQ(lines.size(), 1u);
+        } else {
+            ASSERT_EQ(lines.size(), 2u);
+            const std::string refusal = "SV> model '" + Path(name) + "' refused: not a regular file";
+            EXPECT_EQ(lines[1].substr(0, refusal.size()), refusal);
+        }
         EXPECT_EQ(m->vertex_count, 4);
         EXPECT_EQ(m->index_count, 12);
         EXPECT_EQ(Floats(m->positions, 12), (std::vector<float>{0, 10, 0, 10, 0, 0, 0, 0, 10, 10, 0, 10}));

@@ -321,15 +321,15 @@ TEST_F(VideoWindowProcTest, AltF4ClosesTheWindowAsDefaultProcessingDoes) {
     SysClearMessages();
     host.running = 1;
     SysSetWindowProc(MainWindowProc);  // the destroy message reaches the procedure
-    WindowSpec spec;
-    ASSERT_TRUE(SysCreateMainWindow(spec));
+    MainWindowSettings settings;
+    ASSERT_TRUE(SysCreateMainWindow(settings));
     Send(kMsgSysKeyDown, 0x73, 1 << 29);  // F4 with Alt held
     EXPECT_FALSE(SysHasMainWindow());
     Message m;
     ASSERT_TRUE(SysGetMessage(m));
     EXPECT_EQ(m.id, kMsgQuit) << "the destroyed window ends the loop";
     EXPECT_EQ(Types(), (std::vector<int32_t>{13})) << "the key itself still reaches the module";
-    ASSERT_TRUE(SysCreateMainWindow(spec));
+    ASSERT_TRUE(SysCreateMainWindow(settings));
     Send(kMsgKeyDown, 0x73);  // F4 alone is an ordinary key
     EXPECT_TRUE(SysHasMainWindow());
     SysDestroyMainWindow();
