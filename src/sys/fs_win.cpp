@@ -3,9 +3,11 @@
 // for replacing a file (rename fails over an existing file there), the executable's folder.
 #include <windows.h>
 
+#include <cstring>
 #include <limits>
 
 #include "sys/fs.h"
+#include "sys/fs_faults.h"
 #include "sys/win_text.h"
 
 namespace {
@@ -47,19 +49,42 @@ bool SysCreateDirectory(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool SysListDirectory(const char* path, std::vector<DirEntry>& out) {
+bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason) {
     out.clear();
-    if (!path || !*path) return false;
+    if (!path || !*path) {
+        if (reason) *reason = "no directory name";
+        return false;
+    }
+    if (const int injected = SysInjectedFault(path, SysFileFault::Open)) {
+        if (reason) *reason = std::strerror(injected);
+        return false;
+    }
     std::wstring pattern = WinWide(path);
     if (pattern.back() != L'/' && pattern.back() != L'\\') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    if (search == INVALID_HANDLE_VALUE) {
+        if (reason) *reason = WinErrorText(GetLastError());
+        return false;
+    }
     do out.push_back(DescribeEntry(found));
     while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();  // ERROR_NO_MORE_FILES ends a complete listing
     FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        if (reason) *reason = WinErrorText(error);
+        return false;
+    }
     return true;
+}
+
+bool SysPathIsMissing(const char* path) {
+    if (!path) return false;
+    const std::wstring wide = WinWide(path);
+    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool SysReplaceFile(const char* from, const char* to) {
