@@ -213,6 +213,6 @@ uint8_t* AllocatePixels(DecodedImage& image, uint64_t width, uint64_t height) {
 
 void PictureCodecSetPixelLimit(uint64_t pixels) { codec.pixel_limit = pixels < kMaxImagePixels ? pixels : kMaxImagePixels; }
 
-extern "C" __attribute__((visibility("default"))) PictureCodecInterface* U_GetInterface(void) {
+extern "C" QUOLA_EXPORT PictureCodecInterface* U_GetInterface(void) {
     return &codec_table;
 }
