@@ -29,3 +29,9 @@ target_compile_definitions(bench_video_frame_period PRIVATE
   QUOLA_TIMING_MODULE="$<TARGET_FILE:bench_timing_module>")
 add_dependencies(bench_video_frame_period quola picture_codec bench_timing_module)
 quola_warnings(bench_video_frame_period)
+
+# bench_video_present_x11: the same presentation on an X display (run under xvfb-run),
+# through SDL's OpenGL texture framebuffer and through its plain X11 framebuffer.
+quola_add_bench(video_present_x11 ${CMAKE_CURRENT_LIST_DIR}/video_present_x11.cpp)
+target_link_libraries(bench_video_present_x11 PRIVATE quola_video quola_engine PkgConfig::SDL2)
+quola_warnings(bench_video_present_x11)

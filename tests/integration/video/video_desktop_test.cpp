@@ -264,10 +264,16 @@ TEST_F(VideoDesktop, KeysAndADragOutsideReachTheModuleAsThePlatformGivesThem) {
             EXPECT_EQ(EventsOfTypes(run.Events(), {1, 13}, before), cases[i].events);
         }
     };
+    // NumLock's own press and release arrive before the next case begins.
+    const auto toggle_num_lock = [&] {
+        const size_t before = run.Events().size();
+        ASSERT_TRUE(Xdo({"key", "77"}));
+        ASSERT_GE(run.WaitEvent("event 12 144 ", before), 0) << "NumLock did not arrive";
+    };
     run_cases(off, std::size(off));
-    ASSERT_TRUE(Xdo({"key", "77"}));
+    toggle_num_lock();
     run_cases(on, std::size(on));
-    ASSERT_TRUE(Xdo({"key", "77"}));
+    toggle_num_lock();
     run_cases(control, std::size(control));
 
     // A drag out of the window, left of and above it: signed positions, not 65xxx.

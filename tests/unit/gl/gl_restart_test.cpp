@@ -3,9 +3,12 @@
 // the switches to and from software and a failed OpenGL restart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 
 #include "core/cache_area.h"
+#include "core/config.h"
 #include "core/host.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
@@ -13,6 +16,8 @@
 #include "gl/gl_backend.h"
 #include "gl_test_support.h"
 #include "platform/input.h"
+#include "platform/window_proc.h"
+#include "sys/messages.h"
 
 using gltest::module;
 
@@ -126,6 +131,15 @@ TEST_F(GlRestartTest, SwitchesToSoftwareAndBack) {
     EXPECT_EQ(module.record.params.gl_active, 0);
     EXPECT_EQ(core_interface.DrawBitmap, &DrawBitmap);
     EXPECT_EQ(plain->hw_data.texture, 0u) << "textures went with the context";
+    // QUOLA_INFO under software still shows the count OpenGL left (its frame buffer's pixels).
+    EXPECT_EQ(gl_state.gl_texture_memory, 160 * 120 * 4);
+    config.enable_console = 1;
+    console.console_visible = 1;
+    std::snprintf(console.console_input, sizeof console.console_input, "%s", "QUOLA_INFO");
+    MainWindowProc(kMsgKeyDown, 0x0D, 0);
+    EXPECT_TRUE(gltest::Logged("GL texture memory allocated: 76800"));
+    console.console_visible = 0;
+    config.enable_console = 0;
     ASSERT_TRUE(Reinit(160, 120, true, true));
     ExpectEventsAround();
     EXPECT_TRUE(gltest::Logged("=> DX5 ReInitVideo 160x120x32 win:1 gl:1"));

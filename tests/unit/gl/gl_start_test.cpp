@@ -205,6 +205,12 @@ TEST_F(GlStartTest, UnlistedFullScreenSizeIsServedScaled) {
     GLint bound = 0;
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), gl_state.stage_framebuffer);
+    // A module that asks for a depth buffer gets one on the stage too.
+    module.record.params.depth_buffer = 1;
+    ASSERT_EQ(core_interface.ReInitVideo(), 1);
+    EXPECT_EQ(module.record.params.gl_active, 1);
+    EXPECT_NE(gl_state.stage_framebuffer, 0u);
+    EXPECT_NE(gl_state.stage_depth, 0u);
     gltest::StopVideo();
     EXPECT_EQ(gl_state.stage_framebuffer, 0u);
 }
