@@ -1,10 +1,17 @@
 // The span routines side by side with memcpy, SDL2's blits and pixman's composites:
 // a 256 x 256 sprite onto a 1920 x 1080 target and a full 640 x 480 draw, in
-// megapixels per second, followed by the table of target ratios.
+// megapixels per second, followed by the table of ratios. The alpha modes run on two
+// sprites: random alpha (no fast path for anyone) and an anti-aliased disc (alpha 0 or
+// 255 except a 2-pixel edge, where fast paths fire). Each mode meets its true peer:
+// Blend pixman OVER, BlendGlobal (alpha 0.5) pixman OVER with a solid 0.5 mask, AddAlpha
+// pixman ADD, pixman always on premultiplied copies of the same pixels.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,18 +31,42 @@ struct Scene {
 const Scene kScenes[2] = {{1920, 1080, 256, 256, 100, 100}, {640, 480, 640, 480, 0, 0}};
 const char* const kSceneNames[2] = {"sprite", "full"};
 
+enum Sprite { kRandom, kDisc };
+const char* const kSpriteNames[2] = {"random", "disc"};
+
+// Colour bytes times alpha / 255, rounded: the premultiplied form pixman composites.
+uint32_t Premultiply(uint32_t p) {
+    const uint32_t a = p >> 24;
+    uint32_t out = p & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) out |= ((((p >> shift) & 0xFFu) * a + 127) / 255) << shift;
+    return out;
+}
+
 struct Buffers {
-    std::vector<uint32_t> target, sprite, opaque;
+    std::vector<uint32_t> target, sprite, opaque, pre;
     Bitmap t{}, s{}, o{};
-    explicit Buffers(const Scene& sc) {
+    Buffers(const Scene& sc, Sprite kind) {
         target.assign(size_t(sc.tw) * sc.th, 0xFF204060u);
         sprite.resize(size_t(sc.sw) * sc.sh);
         opaque.resize(sprite.size());
+        pre.resize(sprite.size());
         uint32_t seed = 7;
-        for (size_t i = 0; i < sprite.size(); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            sprite[i] = seed;  // mixed alphas
-            opaque[i] = seed | 0xFF000000u;
+        const double cx = sc.sw / 2.0, cy = sc.sh / 2.0, r = std::min(sc.sw, sc.sh) / 2.0 - 4;
+        for (int y = 0; y < sc.sh; ++y) {
+            for (int x = 0; x < sc.sw; ++x) {
+                const size_t i = size_t(y) * sc.sw + x;
+                seed = seed * 1664525u + 1013904223u;
+                uint32_t alpha = seed >> 24;  // random alpha
+                if (kind == kDisc) {
+                    // 255 inside, 0 outside, a ramp over the 2 pixels of the rim
+                    const double dist = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                    const double cover = std::clamp((r + 1.0 - dist) / 2.0, 0.0, 1.0);
+                    alpha = static_cast<uint32_t>(std::lround(cover * 255));
+                }
+                sprite[i] = (seed & 0x00FFFFFFu) | alpha << 24;
+                opaque[i] = seed | 0xFF000000u;
+                pre[i] = Premultiply(sprite[i]);
+            }
         }
         auto bind = [](Bitmap& b, std::vector<uint32_t>& px, int w, int h, uint8_t alpha) {
             b.width = w;
@@ -49,16 +80,18 @@ struct Buffers {
     }
 };
 
-enum Op { kCopy, kBlendAlpha, kBlendGlobal, kAddAlpha, kAdd, kAlphaTest, kFillBlend };
+enum Op { kCopy, kBlend, kBlendGlobal, kAddAlpha, kAdd, kAlphaTest, kFillBlend };
 const char* const kOpNames[] = {"Copy", "Blend", "BlendGlobal", "AddAlpha", "Add", "AlphaTest", "FillRect"};
+// The modes whose result depends on the sprite's alpha run on both sprites.
+bool PerSprite(Op op) { return op == kBlend || op == kBlendGlobal || op == kAddAlpha || op == kAlphaTest; }
 
 void SetRate(benchmark::State& state, const Scene& sc) {
     state.counters["Mpix/s"] = benchmark::Counter(double(sc.sw) * sc.sh * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Ours(benchmark::State& state, Op op, bool simd, int scene) {
+void Ours(benchmark::State& state, Op op, bool simd, int scene, Sprite kind) {
     const Scene& sc = kScenes[scene];
-    Buffers b(sc);
+    Buffers b(sc, kind);
     const uint32_t best = SysCpuFeatures();
     // The alpha test is the span table's entry of a processor without MMX.
     const uint32_t features = (op == kAlphaTest ? 0u : kCpuMmx) | (simd ? (best & ~kCpuMmx) : 0u);
@@ -68,10 +101,10 @@ void Ours(benchmark::State& state, Op op, bool simd, int scene) {
     float alpha = 1.0f;
     switch (op) {
         case kCopy: SetBlendMode(1, 0); src = &b.o; break;
-        case kBlendAlpha: SetBlendMode(2, 4); break;
-        case kBlendGlobal: SetBlendMode(2, 4); src = &b.o; alpha = 0.5f; break;
+        case kBlend: SetBlendMode(2, 4); break;
+        case kBlendGlobal: SetBlendMode(2, 4); alpha = 0.5f; break;
         case kAddAlpha: SetBlendMode(2, 1); break;
-        case kAdd: SetBlendMode(1, 1); break;
+        case kAdd: SetBlendMode(1, 1); src = &b.o; break;
         case kAlphaTest: SetBlendMode(2, 4); alpha = 0.5f; break;
         case kFillBlend: SetBlendMode(2, 4); alpha = 0.5f; break;
     }
@@ -90,7 +123,7 @@ void Ours(benchmark::State& state, Op op, bool simd, int scene) {
 
 void Memcpy(benchmark::State& state, int scene) {
     const Scene& sc = kScenes[scene];
-    Buffers b(sc);
+    Buffers b(sc, kRandom);
     for (auto _ : state) {
         for (int y = 0; y < sc.sh; ++y)
             std::memcpy(&b.target[size_t(sc.y + y) * sc.tw + sc.x], &b.opaque[size_t(y) * sc.sw], size_t(sc.sw) * 4);
@@ -102,12 +135,12 @@ void Memcpy(benchmark::State& state, int scene) {
 enum SdlMode { kSdlNone, kSdlBlend, kSdlBlendMod, kSdlAdd };
 const char* const kSdlNames[] = {"NONE", "BLEND", "BLEND_alphamod", "ADD"};
 
-void Sdl(benchmark::State& state, SdlMode mode, int scene) {
+void Sdl(benchmark::State& state, SdlMode mode, int scene, Sprite kind) {
     const Scene& sc = kScenes[scene];
-    Buffers b(sc);
+    Buffers b(sc, kind);
     SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(b.target.data(), sc.tw, sc.th, 32, sc.tw * 4,
                                                           SDL_PIXELFORMAT_ARGB8888);
-    void* px = (mode == kSdlBlendMod || mode == kSdlNone) ? b.opaque.data() : b.sprite.data();
+    void* px = mode == kSdlNone ? b.opaque.data() : b.sprite.data();
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px, sc.sw, sc.sh, 32, sc.sw * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(src, mode == kSdlNone ? SDL_BLENDMODE_NONE
                                  : mode == kSdlAdd ? SDL_BLENDMODE_ADD
@@ -124,18 +157,22 @@ void Sdl(benchmark::State& state, SdlMode mode, int scene) {
     SDL_FreeSurface(dst);
 }
 
-enum PixOp { kPixSrc, kPixOver, kPixOverMask, kPixAdd };
-const char* const kPixNames[] = {"SRC", "OVER", "OVER_solid_mask", "ADD"};
+enum PixOp { kPixSrc, kPixOver, kPixOverMask, kPixAdd, kPixAddOpaque };
+const char* const kPixNames[] = {"SRC", "OVER", "OVER_solid_mask", "ADD", "ADD_opaque"};
+// The modes whose source has an alpha channel run on both sprites.
+bool PerSprite(PixOp op) { return op == kPixOver || op == kPixOverMask || op == kPixAdd; }
 
-void Pixman(benchmark::State& state, PixOp op, int scene) {
+void Pixman(benchmark::State& state, PixOp op, int scene, Sprite kind) {
     const Scene& sc = kScenes[scene];
-    Buffers b(sc);
+    Buffers b(sc, kind);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, sc.tw, sc.th, b.target.data(), sc.tw * 4);
-    uint32_t* spx = op == kPixSrc || op == kPixOverMask ? b.opaque.data() : b.sprite.data();
+    uint32_t* spx = op == kPixSrc || op == kPixAddOpaque ? b.opaque.data() : b.pre.data();
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, sc.sw, sc.sh, spx, sc.sw * 4);
     pixman_color_t half{0x8000, 0x8000, 0x8000, 0x8000};
     pixman_image_t* mask = op == kPixOverMask ? pixman_image_create_solid_fill(&half) : nullptr;
-    const pixman_op_t pop = op == kPixSrc ? PIXMAN_OP_SRC : op == kPixAdd ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+    const pixman_op_t pop = op == kPixSrc                           ? PIXMAN_OP_SRC
+                            : op == kPixAdd || op == kPixAddOpaque ? PIXMAN_OP_ADD
+                                                                   : PIXMAN_OP_OVER;
     for (auto _ : state) {
         pixman_image_composite32(pop, src, mask, dst, 0, 0, 0, 0, sc.x, sc.y, sc.sw, sc.sh);
         benchmark::ClobberMemory();
@@ -149,6 +186,8 @@ void Pixman(benchmark::State& state, PixOp op, int scene) {
 // Keeps each run's megapixel rate for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal (scripts/bench keeps the output as text).
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     std::map<std::string, double> rates;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
@@ -169,26 +208,34 @@ void PrintRatios(const std::map<std::string, double>& rates) {
         return it == rates.end() ? 0.0 : it->second;
     };
     struct Target {
-        const char* ours;
-        const char* ref;
-        double goal;
+        std::string ours, ref;
+        double goal;  // 0: compared, no goal set
     };
-    const Target targets[] = {
-        {"Copy/simd", "memcpy_rows", 0.9},         {"Blend/simd", "pixman/OVER", 1.5},
-        {"Blend/simd", "SDL/BLEND", 4.0},          {"BlendGlobal/simd", "pixman/OVER", 1.5},
-        {"BlendGlobal/simd", "SDL/BLEND", 4.0},    {"AddAlpha/simd", "pixman/OVER", 1.5},
-        {"AddAlpha/simd", "SDL/ADD", 5.0},         {"Add/simd", "pixman/ADD", 1.0},
-        {"AlphaTest/simd", "memcpy_rows", 0.5},
-    };
-    std::printf("\n%-8s %-18s %-16s %10s %10s %7s %6s %s\n", "scene", "ours", "reference", "ours Mp/s", "ref Mp/s",
+    std::vector<Target> targets = {{"Copy/simd", "memcpy_rows", 0.9}, {"Copy/simd", "pixman/SRC", 0}};
+    for (const char* sp : kSpriteNames) {
+        const std::string s = std::string("/") + sp;
+        targets.push_back({"Blend" + s + "/simd", "pixman/OVER" + s, 1.5});
+        targets.push_back({"Blend" + s + "/simd", "SDL/BLEND" + s, 4.0});
+        targets.push_back({"BlendGlobal" + s + "/simd", "pixman/OVER_solid_mask" + s, 1.5});
+        targets.push_back({"BlendGlobal" + s + "/simd", "SDL/BLEND_alphamod" + s, 0});
+        targets.push_back({"AddAlpha" + s + "/simd", "pixman/ADD" + s, 0});
+        targets.push_back({"AddAlpha" + s + "/simd", "SDL/ADD" + s, 5.0});
+        targets.push_back({"AlphaTest" + s + "/simd", "memcpy_rows", 0.5});
+    }
+    targets.push_back({"Blend/disc/simd", "memcpy_rows", 0.85});
+    targets.push_back({"AddAlpha/disc/simd", "memcpy_rows", 0.85});
+    targets.push_back({"Add/simd", "pixman/ADD_opaque", 1.0});
+    std::printf("\n%-8s %-22s %-28s %10s %10s %7s %6s %s\n", "scene", "ours", "reference", "ours Mp/s", "ref Mp/s",
                 "ratio", "goal", "");
     for (int scene = 0; scene < 2; ++scene) {
         for (const Target& t : targets) {
             const std::string prefix = std::string(kSceneNames[scene]) + "/";
             const double a = rate(prefix + t.ours), b = rate(prefix + t.ref);
             const double ratio = b > 0 ? a / b : 0;
-            std::printf("%-8s %-18s %-16s %10.0f %10.0f %7.2f %6.1f %s\n", kSceneNames[scene], t.ours, t.ref, a, b,
-                        ratio, t.goal, ratio >= t.goal ? "met" : "MISSED");
+            char goal[16] = "-";
+            if (t.goal > 0) std::snprintf(goal, sizeof goal, "%.2f", t.goal);
+            std::printf("%-8s %-22s %-28s %10.0f %10.0f %7.2f %6s %s\n", kSceneNames[scene], t.ours.c_str(),
+                        t.ref.c_str(), a, b, ratio, goal, t.goal <= 0 ? "" : ratio >= t.goal ? "met" : "MISSED");
         }
     }
     const uint32_t f = SysCpuFeatures();
@@ -203,15 +250,29 @@ int main(int argc, char** argv) {
     SDL_SetMainReady();
     for (int scene = 0; scene < 2; ++scene) {
         const std::string p = std::string(kSceneNames[scene]) + "/";
-        for (int op = kCopy; op <= kFillBlend; ++op)
-            for (bool simd : {true, false})
-                benchmark::RegisterBenchmark((p + kOpNames[op] + (simd ? "/simd" : "/scalar")).c_str(), Ours,
-                                             static_cast<Op>(op), simd, scene);
+        for (int op = kCopy; op <= kFillBlend; ++op) {
+            for (int kind = kRandom; kind <= kDisc; ++kind) {
+                if (kind == kDisc && !PerSprite(static_cast<Op>(op))) continue;
+                const std::string name =
+                    p + kOpNames[op] + (PerSprite(static_cast<Op>(op)) ? std::string("/") + kSpriteNames[kind] : "");
+                for (bool simd : {true, false})
+                    benchmark::RegisterBenchmark((name + (simd ? "/simd" : "/scalar")).c_str(), Ours,
+                                                 static_cast<Op>(op), simd, scene, static_cast<Sprite>(kind));
+            }
+        }
         benchmark::RegisterBenchmark((p + "memcpy_rows").c_str(), Memcpy, scene);
         for (int m = kSdlNone; m <= kSdlAdd; ++m)
-            benchmark::RegisterBenchmark((p + "SDL/" + kSdlNames[m]).c_str(), Sdl, static_cast<SdlMode>(m), scene);
-        for (int m = kPixSrc; m <= kPixAdd; ++m)
-            benchmark::RegisterBenchmark((p + "pixman/" + kPixNames[m]).c_str(), Pixman, static_cast<PixOp>(m), scene);
+            for (int kind = kRandom; kind <= (m == kSdlNone ? kRandom : kDisc); ++kind)
+                benchmark::RegisterBenchmark(
+                    (p + "SDL/" + kSdlNames[m] + (m == kSdlNone ? "" : std::string("/") + kSpriteNames[kind])).c_str(),
+                    Sdl, static_cast<SdlMode>(m), scene, static_cast<Sprite>(kind));
+        for (int m = kPixSrc; m <= kPixAddOpaque; ++m) {
+            const bool per = PerSprite(static_cast<PixOp>(m));
+            for (int kind = kRandom; kind <= (per ? kDisc : kRandom); ++kind)
+                benchmark::RegisterBenchmark(
+                    (p + "pixman/" + kPixNames[m] + (per ? std::string("/") + kSpriteNames[kind] : "")).c_str(),
+                    Pixman, static_cast<PixOp>(m), scene, static_cast<Sprite>(kind));
+        }
     }
     RegisterTextBenchmark();
     benchmark::Initialize(&argc, argv);

@@ -5,6 +5,7 @@
 // the program prints each of ours against the best peer with the goals.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <pixman.h>
 
 #include <cstdio>
@@ -111,13 +112,18 @@ BENCHMARK(BM_SdlConvertPixels)->Apply(Sizes);
 BENCHMARK(BM_SdlBlitSurface)->Apply(Sizes);
 BENCHMARK(BM_Pixman)->Apply(Sizes);
 
-// Collects pixels per second by run name for the summary.
+// Collects pixels per second by run name for the summary: the median when repetitions
+// are asked for, else the single run. Colours only on a terminal.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration) rate[r.benchmark_name()] = it->second;
+            if (it == r.counters.end()) continue;
+            const std::string name = r.run_name.str();
+            if (r.aggregate_name == "median" || (r.run_type == Run::RT_Iteration && !rate.count(name)))
+                rate[name] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -60,7 +60,7 @@ static void Frame(float seconds) {
     }
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     FILE* f = fopen("module.ini", "r");
     char key[64];
     int value;

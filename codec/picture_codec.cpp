@@ -1,11 +1,10 @@
-// picture_codec.dll: decodes image files (PNG, JPEG, BMP, TGA, GIF and the other formats
-// of SDL2_image) into tightly packed R, G, B, A bytes, and hands them back by pointer.
-// Its one export, U_GetInterface, returns the operation table.
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <strings.h>
+// picture_codec.dll: decodes PNG, JPEG, GIF, WebP, BMP and TGA files into tightly packed
+// R, G, B, A bytes and hands them back by pointer. The format is chosen by the file's
+// first bytes, never by its name; anything else is refused. Its one export,
+// U_GetInterface, returns the operation table.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -15,65 +14,23 @@
 #include <cstring>
 #include <vector>
 
-#include "image_checks.h"
+#include "decoders.h"
+#include "image_format.h"
 #include "picture_codec_internal.h"
 #include "quola/picture_codec.h"
 
 namespace {
 
-constexpr size_t kDefaultByteLimit = INT32_MAX;
+// Largest file image the codec reads (from disk or from memory).
+constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
 struct CodecState {
     PictureCodecMessageFn message = nullptr;
-    bool initialised = false;
-    size_t byte_limit = kDefaultByteLimit;
-    SDL_malloc_func real_malloc = nullptr;
-    SDL_calloc_func real_calloc = nullptr;
-    SDL_realloc_func real_realloc = nullptr;
-    SDL_free_func real_free = nullptr;
+    uint64_t pixel_limit = kMaxImagePixels;
 };
 CodecState codec;
 
-// Set while this thread decodes; SDL's allocations are bounded only then.
-thread_local bool decoding = false;
-thread_local bool refused = false;
-
-void* LimitedMalloc(size_t size) {
-    if (decoding && size > codec.byte_limit) {
-        refused = true;
-        return nullptr;
-    }
-    return codec.real_malloc(size);
-}
-
-void* LimitedCalloc(size_t count, size_t size) {
-    if (decoding && size != 0 && (count > codec.byte_limit / size)) {
-        refused = true;
-        return nullptr;
-    }
-    return codec.real_calloc(count, size);
-}
-
-void* LimitedRealloc(void* block, size_t size) {
-    if (decoding && size > codec.byte_limit) {
-        refused = true;
-        return nullptr;
-    }
-    return codec.real_realloc(block, size);
-}
-
-void Initialise() {
-    if (codec.initialised) return;
-    codec.initialised = true;
-    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF | IMG_INIT_WEBP);
-    // Image headers declare sizes that SDL_image allocates (and clears) before reading a
-    // single row, so a few bytes could claim gigabytes. The wrappers pass everything to
-    // SDL's own functions and refuse only oversized blocks during a decode. The module is
-    // linked "nodelete", so the wrappers outlive any unloading.
-    SDL_GetMemoryFunctions(&codec.real_malloc, &codec.real_calloc, &codec.real_realloc, &codec.real_free);
-    SDL_SetMemoryFunctions(LimitedMalloc, LimitedCalloc, LimitedRealloc, codec.real_free);
-}
-
+// Every message is one whole line, handed over in one call.
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Report(const char* format, ...) {
     char line[1536];
@@ -95,140 +52,77 @@ void ReportFailure(const char* name, const char* reason) {
     Report("picture_codec: cannot decode '%s': %s\n", name, reason && *reason ? reason : "unknown error");
 }
 
-// The file name's extension, the type hint for formats without a magic number (TGA).
-const char* Extension(const char* path) {
-    if (!path) return nullptr;
-    const char* dot = std::strrchr(path, '.');
-    if (!dot || dot[1] == '\0') return nullptr;
-    if (std::strchr(dot, '/') || std::strchr(dot, '\\')) return nullptr;
-    return dot + 1;
-}
+using Decoder = bool (*)(const uint8_t*, size_t, DecodedImage&);
 
-bool HasAlpha(const SDL_Surface* surface) {
-    const SDL_PixelFormat* format = surface->format;
-    if (SDL_ISPIXELFORMAT_ALPHA(format->format)) return true;
-    if (SDL_HasColorKey(const_cast<SDL_Surface*>(surface))) return true;
-    if (const SDL_Palette* palette = format->palette) {
-        for (int i = 0; i < palette->ncolors; ++i)
-            if (palette->colors[i].a != 255) return true;
+Decoder DecoderFor(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::kPng: return DecodePng;
+        case ImageFormat::kJpeg: return DecodeJpeg;
+        case ImageFormat::kGif: return DecodeGif;
+        case ImageFormat::kWebp: return DecodeWebp;
+        case ImageFormat::kBmp: return DecodeBmp;
+        case ImageFormat::kTga: return DecodeTga;
+        case ImageFormat::kUnknown: break;
     }
-    return false;
-}
-
-struct DecodeScope {
-    DecodeScope() { decoding = true; refused = false; }
-    ~DecodeScope() { decoding = false; }
-};
-
-// Copies the converted surface into a malloc'ed buffer without gaps between rows.
-uint8_t* PackPixels(SDL_Surface* rgba) {
-    const size_t row = static_cast<size_t>(rgba->w) * 4;
-    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(row * static_cast<size_t>(rgba->h)));
-    if (!pixels) return nullptr;
-    if (SDL_LockSurface(rgba) != 0) {
-        std::free(pixels);
-        return nullptr;
-    }
-    const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels + row * static_cast<size_t>(y), src + static_cast<size_t>(rgba->pitch) * static_cast<size_t>(y), row);
-    SDL_UnlockSurface(rgba);
-    return pixels;
-}
-
-// SDL2_image takes data for TGA, which has no magic number, only when the type hint says
-// TGA and no other format recognises it.
-bool DecodesAsTga(SDL_RWops* rw, const char* type) {
-    if (!type || strcasecmp(type, "tga") != 0) return false;
-    using Probe = int (*)(SDL_RWops*);
-    static const Probe kProbes[] = {IMG_isAVIF, IMG_isICO, IMG_isCUR, IMG_isBMP, IMG_isGIF, IMG_isJPG,
-                                    IMG_isJXL,  IMG_isLBM, IMG_isPCX, IMG_isPNG, IMG_isPNM, IMG_isSVG,
-                                    IMG_isQOI,  IMG_isTIF, IMG_isXCF, IMG_isXPM, IMG_isXV,  IMG_isWEBP};
-    for (Probe probe : kProbes)
-        if (probe(rw)) return false;
-    return true;
+    return nullptr;
 }
 
 // Decodes a whole file image held in memory into image; one message line on failure.
 bool Decode(PictureCodecImage* image, const char* name, const uint8_t* data, size_t size) {
-    DecodeScope scope;
-    SDL_ClearError();
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (!rw) {
-        ReportFailure(name, SDL_GetError());
+    const Decoder decoder = DecoderFor(DetectImageFormat(data, size));
+    if (!decoder) {
+        ReportFailure(name, "not a PNG, JPEG, GIF, WebP, BMP or TGA image");
         return false;
     }
-    const char* type = Extension(name);
-    if (!ImageDataComplete(data, size, DecodesAsTga(rw, type))) {
-        SDL_RWclose(rw);
-        ReportFailure(name, "truncated image data");
-        return false;
-    }
-    SDL_Surface* source = IMG_LoadTyped_RW(rw, 1, type);
-    if (!source) {
-        ReportFailure(name, refused ? "image too large" : SDL_GetError());
-        return false;
-    }
-    const int width = source->w;
-    const int height = source->h;
-    if (width <= 0 || height <= 0) {
-        SDL_FreeSurface(source);
-        ReportFailure(name, "empty image");
-        return false;
-    }
-    if (static_cast<int64_t>(width) * height * 4 > INT32_MAX) {
-        SDL_FreeSurface(source);
-        ReportFailure(name, "image too large");
-        return false;
-    }
-    const int32_t bpp = source->format->BitsPerPixel;
-    const bool alpha = HasAlpha(source);
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R, G, B, A
-    SDL_FreeSurface(source);
-    if (!rgba) {
-        ReportFailure(name, refused ? "image too large" : SDL_GetError());
-        return false;
-    }
-    uint8_t* pixels = PackPixels(rgba);
-    SDL_FreeSurface(rgba);
-    if (!pixels) {
-        ReportFailure(name, "out of memory");
+    DecodedImage decoded;
+    if (!decoder(data, size, decoded)) {
+        std::free(decoded.pixels);
+        ReportFailure(name, decoded.reason);
         return false;
     }
     image->reserved0 = 0;
-    image->bpp = bpp;
-    image->width = width;
-    image->height = height;
-    image->flags = alpha ? PICTURE_CODEC_HAS_ALPHA : 0;
+    image->bpp = decoded.bpp;
+    image->width = decoded.width;
+    image->height = decoded.height;
+    image->flags = decoded.alpha ? PICTURE_CODEC_HAS_ALPHA : 0;
     image->reserved5 = 0;
-    image->pixels = pixels;
+    image->pixels = decoded.pixels;
     return true;
 }
 
-// Reads a whole file; the checks and the decoders then work on memory alone.
-bool ReadFile(const char* path, std::vector<uint8_t>& out, const char*& reason) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        reason = std::strerror(errno);
+// Reads a whole regular file of at most kMaxFileBytes. The file is opened without
+// blocking (a FIFO would wait for a writer) and checked before anything is read.
+bool ReadFile(const char* path, std::vector<uint8_t>& out, char* reason, size_t reason_size) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        std::snprintf(reason, reason_size, "%s", std::strerror(errno));
         return false;
     }
     bool ok = false;
-    reason = "cannot read the file";
     struct stat info{};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-    } else if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file);
-        if (length == 0) {
-            reason = "empty file";
-        } else if (length > INT32_MAX) {
-            reason = "file too large";
-        } else if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            out.resize(static_cast<size_t>(length));
-            ok = std::fread(out.data(), 1, out.size(), file) == out.size();
+    if (fstat(fd, &info) != 0) {
+        std::snprintf(reason, reason_size, "%s", std::strerror(errno));
+    } else if (!S_ISREG(info.st_mode)) {
+        std::snprintf(reason, reason_size, "not a regular file");
+    } else if (info.st_size == 0) {
+        std::snprintf(reason, reason_size, "empty file");
+    } else if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
+        std::snprintf(reason, reason_size, "file of %lld bytes is over the limit of %zu",
+                      static_cast<long long>(info.st_size), kMaxFileBytes);
+    } else {
+        out.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
         }
+        out.resize(done);  // a file that shrank meanwhile decodes as what was there
+        ok = done > 0;
+        if (!ok) std::snprintf(reason, reason_size, "cannot read the file");
     }
-    std::fclose(file);
+    close(fd);
     return ok;
 }
 
@@ -241,27 +135,31 @@ void ReleaseImage(PictureCodecImage* image) {
 
 // Entry 2.
 uint8_t DecodeFile(PictureCodecImage* image, const char* path) {
-    Initialise();
     const char* name = path ? path : "";
     if (!image || !path || !*path) {
         ReportFailure(name, "no file name");
         return 0;
     }
     std::vector<uint8_t> bytes;
-    const char* reason = nullptr;
-    if (!ReadFile(path, bytes, reason)) {
+    char reason[192];
+    if (!ReadFile(path, bytes, reason, sizeof reason)) {
         ReportFailure(name, reason);
         return 0;
     }
     return Decode(image, name, bytes.data(), bytes.size()) ? 1 : 0;
 }
 
-// Entry 3: the buffer stays the caller's.
+// Entry 3: the buffer stays the caller's; the decoded pixels never refer into it.
 uint8_t DecodeMemory(PictureCodecImage* image, const char* path, const void* data, int32_t length) {
-    Initialise();
     const char* name = path ? path : "";
     if (!image || !data || length <= 0) {
         ReportFailure(name, "no data");
+        return 0;
+    }
+    if (static_cast<size_t>(length) > kMaxFileBytes) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "file of %d bytes is over the limit of %zu", length, kMaxFileBytes);
+        ReportFailure(name, reason);
         return 0;
     }
     return Decode(image, name, static_cast<const uint8_t*>(data), static_cast<size_t>(length)) ? 1 : 0;
@@ -282,8 +180,39 @@ PictureCodecInterface codec_table = MakeTable();
 
 }  // namespace
 
-void PictureCodecSetByteLimit(size_t bytes) { codec.byte_limit = bytes; }
+bool Fail(DecodedImage& image, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(image.reason, sizeof image.reason, format, args);
+    va_end(args);
+    return false;
+}
 
-extern "C" __attribute__((visibility("default"))) PictureCodecInterface* U_GetInterface(void) {
+uint8_t* AllocatePixels(DecodedImage& image, uint64_t width, uint64_t height) {
+    if (width == 0 || height == 0) {
+        Fail(image, "empty image");
+        return nullptr;
+    }
+    if (width > codec.pixel_limit || height > codec.pixel_limit || width * height > codec.pixel_limit) {
+        Fail(image, "image too large (%llu x %llu pixels, the limit is %llu)", static_cast<unsigned long long>(width),
+             static_cast<unsigned long long>(height), static_cast<unsigned long long>(codec.pixel_limit));
+        return nullptr;
+    }
+    // Pages of the buffer are only touched as rows are decoded, so a file that claims a
+    // large size and ends early costs what it decoded.
+    image.pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width * height * 4)));
+    if (!image.pixels) {
+        Fail(image, "out of memory for %llu x %llu pixels", static_cast<unsigned long long>(width),
+             static_cast<unsigned long long>(height));
+        return nullptr;
+    }
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    return image.pixels;
+}
+
+void PictureCodecSetPixelLimit(uint64_t pixels) { codec.pixel_limit = pixels < kMaxImagePixels ? pixels : kMaxImagePixels; }
+
+extern "C" QUOLA_EXPORT PictureCodecInterface* U_GetInterface(void) {
     return &codec_table;
 }

@@ -1,8 +1,8 @@
 // Hooks of the image codec module for programs that compile its source directly
-// (the fuzz target); not exported from picture_codec.dll.
+// (the fuzz targets); not exported from picture_codec.dll.
 #pragma once
-#include <cstddef>
+#include <cstdint>
 
-// Largest single allocation SDL may make while an image is decoded (default 2 GiB - 1).
-// Sizes come from file headers, so this bounds what a few bytes of input can claim.
-void PictureCodecSetByteLimit(size_t bytes);
+// Most pixels one image may hold (default and upper bound: 2^28). The fuzz targets lower
+// it so that inputs claiming large sizes are refused quickly.
+void PictureCodecSetPixelLimit(uint64_t pixels);

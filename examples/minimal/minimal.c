@@ -130,7 +130,7 @@ static int32_t Event(ProgEvent e) {
 
 static void Shutdown(void) { prog.core->Log("minimal: bye\n"); }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     snprintf(prog.name, sizeof prog.name, "%s", "Quola Minimal Example");
     prog.version = 1.0f;

@@ -277,7 +277,7 @@ static int32_t Event(ProgEvent e) {
     }
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     memset(&chat, 0, sizeof chat);
     snprintf(prog.name, sizeof prog.name, "%s", "Quola Network Example");

@@ -474,7 +474,7 @@ static int32_t Event(ProgEvent e) {
     return 0;
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     snprintf(prog.name, sizeof prog.name, "%s", "Quola Demo");
     prog.version = 0.2f;

@@ -3,6 +3,7 @@
 #define QUOLA_PICTURE_CODEC_H
 
 #include <stdint.h>
+#include "export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -30,7 +31,8 @@ typedef struct PictureCodecInterface {
     void (*ReleaseImage)(PictureCodecImage* image);
     /* Decodes the file at path; false leaves the record unread. */
     uint8_t (*DecodeFile)(PictureCodecImage* image, const char* path);
-    /* Decodes a file image held in memory; path names it in messages and by extension. */
+    /* Decodes a file image held in memory; path names it in messages (the data alone
+       decides the format). */
     uint8_t (*DecodeMemory)(PictureCodecImage* image, const char* path, const void* data, int32_t length);
     void* entry4;
     void* entry5;

@@ -3,6 +3,7 @@
 #define QUOLA_PROG_H
 
 #include <stdint.h>
+#include "export.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -52,6 +52,8 @@ void UnloadCodecModule() {
     codec_library = nullptr;
 }
 
+extern "C" void CodecLogSink(const char* text) { LogAfterLine(text); }
+
 void ReleaseCodecPixels(void* pixels) {
     if (!pixels || !picture_codec || !picture_codec->ReleaseImage) return;
     // The codec identifies an image by its pixel pointer alone.

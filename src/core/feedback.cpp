@@ -88,11 +88,9 @@ std::string SendReport(Dialog* dialog) {
 
 bool TakeFeedbackReply(NetHost* endpoint, std::string* reply) {
     for (;;) {
-        sockaddr_in from{};
-        const int n = NetReceiveDatagram(endpoint, &from);
-        if (n < 0) return false;
         NetAddress sender{};
-        NetFromSockaddr(from, sender);
+        const int n = NetReceiveDatagram(endpoint, &sender);
+        if (n < 0) return false;
         // Datagrams from anyone else are dropped: only the server may answer for it.
         if (!SameAddress(sender, endpoint->address)) continue;
         const char* data = reinterpret_cast<const char*>(net.receive_buffer);

@@ -27,6 +27,7 @@ struct LogState {
     char message[kLogBufferBytes];
     char file_name[32] = "";
     std::thread::id ring_owner;    // the thread that allocated the ring (the main thread)
+    char held[2048] = "";          // LogAfterLine text waiting for the open line to end
 };
 LogState state;
 
@@ -100,6 +101,12 @@ void WriteLocked(const char* text) {
         line = CurrentLine();
         line[0] = 0;
         state.write_pos = 0;
+        if (state.held[0]) {
+            char held[sizeof state.held];
+            std::memcpy(held, state.held, sizeof held);
+            state.held[0] = 0;
+            WriteLocked(held);
+        }
     }
 }
 
@@ -129,6 +136,17 @@ void ConsoleWrite(const char* text) {
 }
 
 extern "C" void LogSink(const char* text) { Log("%s", text ? text : ""); }
+
+void LogAfterLine(const char* text) {
+    if (!text) return;
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (state.write_pos == 0 && state.held[0] == 0) {
+        WriteLocked(text);
+        return;
+    }
+    const size_t used = std::strlen(state.held);
+    std::snprintf(state.held + used, sizeof state.held - used, "%s", text);
+}
 
 bool AllocateConsoleRing() {
     std::lock_guard<std::recursive_mutex> guard(state.lock);

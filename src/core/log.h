@@ -13,6 +13,10 @@ extern "C" int32_t Log(const char* format, ...) __attribute__((format(printf, 1,
 void ConsoleWrite(const char* text);
 // The message function handed to the codec module and the mixer: logs "%s".
 extern "C" void LogSink(const char* text);
+// Writes whole lines of text now when no line is open, else right after the open line
+// ends, so a message never splits a line written in pieces (codec messages during
+// "..caching bitmap 'x' " + "failed: ..."). Held text beyond 2 KiB is dropped.
+void LogAfterLine(const char* text);
 
 // Ring lifecycle (allocated early in start-up, before the services table; freed last by ShutdownCore).
 bool AllocateConsoleRing();

@@ -219,7 +219,7 @@ bool InitCore() {
         return false;
     }
     // Like the other entries, the message function may be missing from a replacement codec.
-    if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(LogSink);
+    if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(CodecLogSink);
 
     ProgParams& p = host.params;
     Log("> video parms: %dx%dx%d ", p.width, p.height, p.bpp);

@@ -63,6 +63,12 @@ struct Avx512 {
     static V Slli16By7(V a) { return _mm512_slli_epi16(a, 7); }
     static V Slli16(V a, int n) { return _mm512_slli_epi16(a, static_cast<unsigned>(n)); }
     static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
+    static V SubsU8(V a, V b) { return _mm512_subs_epu8(a, b); }
+    static V MinU8(V a, V b) { return _mm512_min_epu8(a, b); }
+    static V Add8(V a, V b) { return _mm512_add_epi8(a, b); }
+    static V Sub8(V a, V b) { return _mm512_sub_epi8(a, b); }
+    static V Set1_8(uint32_t x) { return _mm512_set1_epi8(static_cast<char>(x)); }
+    static V KeepAlpha(V c, V a) { return _mm512_mask_blend_epi8(0x8888888888888888ull, c, a); }
     static V Srli32By24(V a) { return _mm512_srli_epi32(a, 24); }
     static V WeightsLo(V w) {
         return _mm512_shuffle_epi8(w, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 4, 5, 4, 5, 4,
@@ -80,6 +86,13 @@ struct Avx512 {
         // alpha > 128 exactly when the whole word is above 0x80FFFFFF
         __mmask16 take = _mm512_cmpgt_epu32_mask(s, _mm512_set1_epi32(0x80FFFFFF));
         return _mm512_mask_blend_epi32(take, d, s);
+    }
+    // alpha <= t exactly when the word is at most t << 24 | 0xFFFFFF; 255 when at least 0xFF000000
+    static bool AllAlphaAtMost(V s, uint32_t t) {
+        return _mm512_cmpgt_epu32_mask(s, _mm512_set1_epi32(static_cast<int32_t>(t << 24 | 0xFFFFFFu))) == 0;
+    }
+    static bool AllAlphaOpaque(V s) {
+        return _mm512_cmplt_epu32_mask(s, _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u))) == 0;
     }
 };
 

@@ -89,14 +89,52 @@ struct BlendConstOp {
     V operator()(V s, V d) const { return U::PackUs16(MixHalf<U, false>(s, d, fw), MixHalf<U, true>(s, d, fw)); }
 };
 
+// The largest pixel alpha whose weight (alpha * a) >> 8 is 0: such pixels leave the
+// target as it is, under Blend and AddAlpha alike.
+inline uint32_t ZeroWeightAlpha(uint32_t a) { return a == 0 ? 255u : 255u / a; }
+
+// The weight 254 (an opaque pixel at global alpha 1) on whole bytes, without widening:
+// (s * 254 + d * 2) >> 8 is s less 1 for s - d in 1..128 and 2 above, plus 1 for d - s of
+// 128 or more; (s * 254) >> 8 is s less 1 for s >= 1 and 1 more for s >= 129. Checked
+// against the formulas for every pair of bytes by the kernel tests.
+template <class U>
+inline typename U::V Blend254(typename U::V s, typename U::V d) {
+    using V = typename U::V;
+    const V one = U::Set1_8(1);
+    const V up = U::SubsU8(s, d), down = U::SubsU8(d, s);
+    const V less = U::Add8(U::MinU8(up, one), U::MinU8(U::SubsU8(up, U::Set1_8(128)), one));
+    const V more = U::MinU8(U::SubsU8(down, U::Set1_8(127)), one);
+    return U::KeepAlpha(U::Add8(U::Sub8(s, less), more), d);
+}
+
+template <class U>
+inline typename U::V Scale254(typename U::V s) {
+    using V = typename U::V;
+    const V one = U::Set1_8(1);
+    return U::Sub8(U::Sub8(s, U::MinU8(s, one)), U::MinU8(U::SubsU8(s, U::Set1_8(128)), one));
+}
+
+// Per-pixel weights from the source alpha, with the two shortcuts sprites mostly take: a
+// vector whose pixels all weigh 0 is skipped (the target stays as it is), and one whose
+// pixels are all opaque uses the one weight of alpha 255, built once per call (on whole
+// bytes when that weight is 254, at global alpha 1).
 template <class U>
 struct BlendAlphaOp {
     using V = typename U::V;
-    V va8;
-    explicit BlendAlphaOp(uint32_t a) : va8(U::Set1_16(a << 8)) {}
+    static constexpr bool kShortcuts = true;
+    V va8, opaque_fw;
+    uint32_t zero_alpha;
+    bool full;  // global alpha 1: opaque pixels weigh 254
+    explicit BlendAlphaOp(uint32_t a)
+        : va8(U::Set1_16(a << 8)), opaque_fw(ColourWeights<U>(((255u * a) >> 8) << kMixWeightShift<U>)),
+          zero_alpha(ZeroWeightAlpha(a)), full(a == 255) {}
     V operator()(V s, V d) const {
         const V fw = U::Slli16(AlphaWeights<U>(s, va8), kMixWeightShift<U>);
         return U::PackUs16(MixHalf<U, false>(s, d, U::WeightsLo(fw)), MixHalf<U, true>(s, d, U::WeightsHi(fw)));
+    }
+    V Opaque(V s, V d) const {
+        if (full) return Blend254<U>(s, d);
+        return U::PackUs16(MixHalf<U, false>(s, d, opaque_fw), MixHalf<U, true>(s, d, opaque_fw));
     }
 };
 
@@ -113,14 +151,29 @@ struct AddConstOp {
 template <class U>
 struct AddAlphaOp {
     using V = typename U::V;
-    V va8;
-    explicit AddAlphaOp(uint32_t a) : va8(U::Set1_16(a << 8)) {}
+    static constexpr bool kShortcuts = true;
+    V va8, opaque_fs;
+    uint32_t zero_alpha;
+    bool full;
+    explicit AddAlphaOp(uint32_t a)
+        : va8(U::Set1_16(a << 8)), opaque_fs(ColourWeights<U>((255u * a) >> 8)), zero_alpha(ZeroWeightAlpha(a)),
+          full(a == 255) {}
     V operator()(V s, V d) const {
         const V f = AlphaWeights<U>(s, va8);
         const V lo = ScaleHalf<U, false>(s, U::WeightsLo(f)), hi = ScaleHalf<U, true>(s, U::WeightsHi(f));
         return U::AddsU8(d, U::PackUs16(lo, hi));
     }
+    V Opaque(V s, V d) const {
+        if (full) return U::KeepAlpha(U::AddsU8(d, Scale254<U>(s)), d);
+        return U::AddsU8(d, U::PackUs16(ScaleHalf<U, false>(s, opaque_fs), ScaleHalf<U, true>(s, opaque_fs)));
+    }
 };
+
+// Whether an operation has the per-vector shortcuts above.
+template <class Op, class = void>
+struct HasShortcuts : std::false_type {};
+template <class Op>
+struct HasShortcuts<Op, std::void_t<decltype(Op::kShortcuts)>> : std::true_type {};
 
 // The fills: the source is the target itself and is not read.
 template <class U>
@@ -211,7 +264,17 @@ struct Rows {
             }
             const Op<T> op(p...);
             for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
-                for (int32_t i = 0; i < whole; i += L) T::Store(d + i, op(T::Load(s + i), T::Load(d + i)));
+                for (int32_t i = 0; i < whole; i += L) {
+                    const typename T::V sv = T::Load(s + i);
+                    if constexpr (HasShortcuts<Op<T>>::value) {
+                        if (T::AllAlphaOpaque(sv)) {  // most of a sprite's inside
+                            T::Store(d + i, op.Opaque(sv, T::Load(d + i)));
+                            continue;
+                        }
+                        if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
+                    }
+                    T::Store(d + i, op(sv, T::Load(d + i)));
+                }
                 tail(s + whole, d + whole);
             }
         };

@@ -45,6 +45,16 @@ struct Sse128 {
     static V Slli16By7(V a) { return _mm_slli_epi16(a, 7); }
     static V Slli16(V a, int n) { return _mm_slli_epi16(a, n); }
     static V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V SubsU8(V a, V b) { return _mm_subs_epu8(a, b); }
+    static V MinU8(V a, V b) { return _mm_min_epu8(a, b); }
+    static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+    static V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
+    static V Set1_8(uint32_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
+    // The colour bytes of c with the alpha bytes of a.
+    static V KeepAlpha(V c, V a) {
+        const V alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        return _mm_or_si128(_mm_andnot_si128(alpha, c), _mm_and_si128(alpha, a));
+    }
     static V Srli32By24(V a) { return _mm_srli_epi32(a, 24); }
     // A per-pixel weight (the low 16 bits of each pixel's word, the high 16 bits 0) in
     // the pixel's colour lanes of the low / high unpacked half, 0 in its alpha lane.
@@ -70,6 +80,13 @@ struct Sse128 {
     static V SelectAlphaOver128(V s, V d) {
         V take = _mm_cmpgt_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(128));
         return _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, d));
+    }
+    // Every pixel's alpha is at most t (0..255) / is 255.
+    static bool AllAlphaAtMost(V s, uint32_t t) {
+        return _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(static_cast<int32_t>(t)))) == 0;
+    }
+    static bool AllAlphaOpaque(V s) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(255))) == 0xFFFF;
     }
 
     // A row's last K (1..4) pixels: whole, halves and single words, or (K = 3) a
@@ -133,6 +150,14 @@ struct Avx256 {
     static V Slli16By7(V a) { return _mm256_slli_epi16(a, 7); }
     static V Slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
     static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V SubsU8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V MinU8(V a, V b) { return _mm256_min_epu8(a, b); }
+    static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
+    static V Set1_8(uint32_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
+    static V KeepAlpha(V c, V a) {
+        return _mm256_blendv_epi8(c, a, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    }
     static V Srli32By24(V a) { return _mm256_srli_epi32(a, 24); }
     static V WeightsLo(V w) { return _mm256_shuffle_epi8(w, _mm256_setr_epi8(QUOLA_WEIGHTS_LO, QUOLA_WEIGHTS_LO)); }
     static V WeightsHi(V w) { return _mm256_shuffle_epi8(w, _mm256_setr_epi8(QUOLA_WEIGHTS_HI, QUOLA_WEIGHTS_HI)); }
@@ -144,6 +169,13 @@ struct Avx256 {
     static V SelectAlphaOver128(V s, V d) {
         V take = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(128));
         return _mm256_blendv_epi8(d, s, take);
+    }
+    static bool AllAlphaAtMost(V s, uint32_t t) {
+        return _mm256_movemask_epi8(
+                   _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(static_cast<int32_t>(t)))) == 0;
+    }
+    static bool AllAlphaOpaque(V s) {
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(255))) == -1;
     }
 
     // A row's last K (5..8) pixels: a masked load, and (masked stores being slow on

@@ -1,6 +1,6 @@
 // The model cache: 256 records looked up by exact name, filled from the model file or,
-// when the name is no regular file that can be opened, with the placeholder mesh. A full cache hands out
-// one shared placeholder record.
+// when the name is no regular file that can be opened, with the placeholder mesh. A full
+// cache hands out one shared placeholder record.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,5 @@
 // Error names in log lines: each failure is reported by the Winsock symbolic name
 // of the same condition, so logs read the same on every platform.
-#include <netdb.h>
-
-#include <cerrno>
 
 #include "net/net_state.h"
 
@@ -38,65 +35,10 @@ constexpr ErrorName kNames[] = {
     {11003, "WSANO_RECOVERY"},     {11004, "WSANO_DATA"},
 };
 
-struct ErrnoCode {
-    int err;
-    int code;
-};
-
-// errno values with a Winsock counterpart; the rest name no error, like the
-// Winsock codes outside the named set.
-constexpr ErrnoCode kErrnoCodes[] = {
-    {EINTR, 10004},           {EBADF, 10009},
-    {EACCES, 10013},          {EPERM, 10013},
-    {EFAULT, 10014},          {EINVAL, 10022},
-    {EMFILE, 10024},          {ENFILE, 10024},
-    {EWOULDBLOCK, 10035},     {EAGAIN, 10035},
-    {EINPROGRESS, 10036},     {EALREADY, 10037},
-    {ENOTSOCK, 10038},        {EDESTADDRREQ, 10039},
-    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},
-    {ENOPROTOOPT, 10042},     {EPROTONOSUPPORT, 10043},
-    {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},
-    {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049},
-    {ENETDOWN, 10050},        {ENETUNREACH, 10051},
-    {ENETRESET, 10052},       {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},      {ENOBUFS, 10055},
-    {ENOMEM, 10055},          {EISCONN, 10056},
-    {ENOTCONN, 10057},        {ESHUTDOWN, 10058},
-    {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},
-    {ECONNREFUSED, 10061},    {ELOOP, 10062},
-    {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},
-};
-
 }  // namespace
 
 const char* NetErrorName(int code) {
     for (const ErrorName& e : kNames)
         if (e.code == code) return e.name;
     return "NO ERROR";
-}
-
-int NetErrorFromErrno(int err) {
-    for (const ErrnoCode& e : kErrnoCodes)
-        if (e.err == err) return e.code;
-    return 0;
-}
-
-int NetErrorFromResolver(int gai_result) {
-    switch (gai_result) {
-    case 0: return 0;
-    case EAI_AGAIN: return 11002;
-    case EAI_FAIL: return 11003;
-#ifdef EAI_NODATA
-    case EAI_NODATA: return 11004;
-#endif
-    case EAI_MEMORY: return 10055;
-    case EAI_SYSTEM: return NetErrorFromErrno(errno);
-    default: return 11001;  // EAI_NONAME and the rest: the host is not known
-    }
-}
-
-const char* NetLastErrnoName() {
-    net.last_error = NetErrorFromErrno(errno);
-    return NetErrorName(net.last_error);
 }

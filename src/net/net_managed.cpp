@@ -1,7 +1,5 @@
 // The managed connection protocol: the 8-byte header, the three-packet handshake,
 // mport assignment, routing of received datagrams and the loopback queue.
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "core/host.h"
@@ -43,10 +41,8 @@ Header ReadHeader(const uint8_t* p) {
     return Header{GetU16(p), GetU16(p + 2), static_cast<int32_t>(GetU32(p + 4))};
 }
 
-bool SameAddress(const NetAddress& a, const sockaddr_in& b) {
-    sockaddr_in as;
-    NetToSockaddr(a, as);
-    return as.sin_port == b.sin_port && as.sin_addr.s_addr == b.sin_addr.s_addr;
+bool SameAddress(const NetAddress& a, const NetAddress& b) {
+    return a.port == b.port && std::memcmp(a.addr, b.addr, 4) == 0;
 }
 
 NetPacket* Discarded(NetPacket* p) {
@@ -80,7 +76,7 @@ NetPacket* TakeLoopback(NetHost* endpoint) {
 }
 
 NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
-                         const sockaddr_in& from) {
+                         const NetAddress& from) {
     // Once connected, only the address that answered the intro speaks as the server.
     const bool connected = endpoint->mport != NET_MPORT_UNASSIGNED;
     if (h.mport != NET_MPORT_SERVER || (connected && !SameAddress(endpoint->address, from))) {
@@ -98,8 +94,8 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
     // The port accept may come from another address than the one the intro went to
     // (a broadcast, an alias of the server, a second interface): the address that
     // answered becomes the client's server.
-    NetFromSockaddr(from, endpoint->address);
-    endpoint->port = ntohs(from.sin_port);
+    endpoint->address = from;
+    endpoint->port = NetGetPort(from);
     endpoint->mport = GetU16(p->data);
     ++net.mport_assignments;
     Log("NET server assigned mport (%d) to this client. (seq %d)\n", endpoint->mport,
@@ -148,18 +144,16 @@ void MakeRoomForIntro(const NetHost* server, const uint8_t* ip) {
     if (oldest >= 0) RecycleSilent(oldest);
 }
 
-NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const sockaddr_in& from) {
-    uint8_t from_ip[4];
-    std::memcpy(from_ip, &from.sin_addr.s_addr, 4);
-    MakeRoomForIntro(server, from_ip);
+NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const NetAddress& from) {
+    MakeRoomForIntro(server, from.addr);
     int index = NetFindFreeRecord();
     if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
         Log("WARNING: NET out of free connection slots.\n");
         return Discarded(p);
     }
     NetHost* c = &net.hosts[index];
-    NetFromSockaddr(from, c->address);
-    std::memcpy(c->ip, &from.sin_addr.s_addr, 4);
+    c->address = from;
+    std::memcpy(c->ip, from.addr, 4);
     c->mport = static_cast<uint16_t>(net.mport_counter);
     // A short intro carries its missing bytes as zeros.
     uint16_t intro = 0;
@@ -194,7 +188,7 @@ NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const sockaddr_in& f
 }
 
 NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
-                         const sockaddr_in& from) {
+                         const NetAddress& from) {
     if (h.mport == NET_MPORT_UNASSIGNED && h.type == 0) return ConnectionRequest(server, p, from);
     int self = NetRecordIndex(server);
     for (int i = 0; i < kNetHosts; ++i) {
@@ -207,9 +201,7 @@ NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
             return p;
         }
     }
-    uint8_t ip[4];
-    std::memcpy(ip, &from.sin_addr.s_addr, 4);
-    Log("NET: Bad connection attempt from ip %X\n", GetU32(ip));
+    Log("NET: Bad connection attempt from ip %X\n", GetU32(from.addr));
     return Discarded(p);
 }
 
@@ -276,7 +268,7 @@ extern "C" NetPacket* ReceivePacket(NetHost* endpoint) {
     if (!endpoint || endpoint->role == NET_ROLE_NONE) return nullptr;
     if (net.loopback_length > 0) return TakeLoopback(endpoint);
     if (!endpoint->managed) return NetRawReceive(endpoint);
-    sockaddr_in from{};
+    NetAddress from{};
     int n = NetReceiveDatagram(endpoint, &from);
     if (n < 0) return nullptr;
     NetPacket* p = &net.managed_packet;

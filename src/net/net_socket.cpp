@@ -1,18 +1,13 @@
 // The UDP socket layer on BSD sockets: start and stop, the 64-record table, opening
 // server and client endpoints, address resolution, the local address, closing, and
 // the raw datagram paths.
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/log.h"
+#include "net/net_os.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
 
@@ -23,112 +18,72 @@ namespace {
 constexpr int kAddressTextChars = 127;
 constexpr int kLocalAddresses = 10;
 
-// Socket steps shared by both open operations; -1 after a logged failure.
-int OpenSocket(const char* operation) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd < 0) {
-        Log("WARNING: %s: socket %s\n", operation, NetLastErrnoName());
-        return -1;
-    }
-    int on = 1;
-    if (::ioctl(fd, FIONBIO, &on) != 0) {
-        Log("WARNING: %s: ioctlsocket FIONBIO %s\n", operation, NetLastErrnoName());
-        ::close(fd);
-        return -1;
-    }
-    int32_t broadcast = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &broadcast, sizeof broadcast) != 0) {
-        Log("WARNING: %s: setsockopt SO_BROADCAST: %s\n", operation, NetLastErrnoName());
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 uint16_t ParsePort(const char* text) {
     return static_cast<uint16_t>(std::strtoul(text, nullptr, 10));
 }
 
 // The address text as host part and port: each ':' ends the host part and sets the
 // port (the last one wins). A host part starting with a digit is a dotted address.
-bool ResolveAddress(const char* text, sockaddr_in& out) {
+bool ResolveAddress(const char* text, NetAddress& out) {
     char copy[kAddressTextChars + 1];
     std::snprintf(copy, sizeof copy, "%s", text);
     std::memset(&out, 0, sizeof out);
-    out.sin_family = AF_INET;
+    out.family = kNetFamilyInet;
     for (char* p = copy; *p; ++p) {
         if (*p != ':') continue;
         *p = 0;
-        out.sin_port = htons(ParsePort(p + 1));
+        NetSetPort(out, ParsePort(p + 1));
     }
     if (copy[0] >= '0' && copy[0] <= '9') {
         // inet_addr's own reading, unparsable text included (it then gives the
         // all-ones address), as the dotted form has always been read.
-        out.sin_addr.s_addr = ::inet_addr(copy);
+        const uint32_t dotted = NetOsDottedAddress(copy);
+        std::memcpy(out.addr, &dotted, 4);
         return true;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    int rc = ::getaddrinfo(copy, nullptr, &hints, &list);
-    if (rc != 0 || !list) {
-        net.last_error = rc != 0 ? NetErrorFromResolver(rc) : 11001;
-        return false;
-    }
-    out.sin_addr = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
-    ::freeaddrinfo(list);
+    uint8_t found[1][4];
+    if (NetOsResolve(copy, found, 1) < 1) return false;
+    std::memcpy(out.addr, found[0], 4);
     return true;
 }
 
 // The machine's addresses by its host name; the last one listed is kept in ip.
 void GetLocalIP(NetHost* record) {
     char name[128];
-    if (::gethostname(name, sizeof name) != 0) {
-        Log("GetLocalIP: '%s'\n", NetLastErrnoName());
+    if (!NetOsHostName(name, sizeof name)) {
+        Log("GetLocalIP: '%s'\n", NetLastErrorName());
         return;
     }
-    name[sizeof name - 1] = 0;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    int rc = ::getaddrinfo(name, nullptr, &hints, &list);
-    if (rc != 0 || !list) {
-        net.last_error = rc != 0 ? NetErrorFromResolver(rc) : 11001;
+    uint8_t addresses[kLocalAddresses][4];
+    const int count = NetOsResolve(name, addresses, kLocalAddresses);
+    if (count < 1) {
+        if (count == 0) net.last_error = 11001;
         Log("GetLocalIP: '%s'\n", NetErrorName(net.last_error));
         return;
     }
     Log("Local Host name: '%s'\n", name);
-    int count = 0;
-    for (addrinfo* a = list; a && count < kLocalAddresses; a = a->ai_next, ++count) {
-        const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-        uint8_t ip[4];
-        std::memcpy(ip, &sin->sin_addr.s_addr, 4);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* ip = addresses[i];
         Log("IP: %d.%d.%d.%d\n", ip[0], ip[1], ip[2], ip[3]);
         std::memcpy(record->ip, ip, 4);
     }
-    ::freeaddrinfo(list);
 }
 
 void CloseSocket(int fd) {
-    if (fd > 0) ::close(fd);  // 0 marks an accepted connection, which has no socket
+    if (fd > 0) NetOsClose(fd);  // 0 marks an accepted connection, which has no socket
 }
 
 }  // namespace
 
-void NetToSockaddr(const NetAddress& from, sockaddr_in& to) {
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = from.family;
-    std::memcpy(&to.sin_port, &from.port, 2);
-    std::memcpy(&to.sin_addr.s_addr, from.addr, 4);
+void NetSetPort(NetAddress& address, uint16_t port) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)};
+    std::memcpy(&address.port, bytes, 2);
 }
 
-void NetFromSockaddr(const sockaddr_in& from, NetAddress& to) {
-    std::memset(&to, 0, sizeof to);
-    to.family = from.sin_family;
-    std::memcpy(&to.port, &from.sin_port, 2);
-    std::memcpy(to.addr, &from.sin_addr.s_addr, 4);
+uint16_t NetGetPort(const NetAddress& address) {
+    uint8_t bytes[2];
+    std::memcpy(bytes, &address.port, 2);
+    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
 int NetRecordIndex(const NetHost* record) {
@@ -160,7 +115,7 @@ void NetReleaseRecord(NetHost* record) {
 }
 
 uint8_t NET_Init() {
-    // No version to negotiate with BSD sockets: the check always passes.
+    if (!NetOsStartup()) return 0;  // logged by the socket layer
     for (NetHost& h : net.hosts) std::memset(&h, 0, sizeof h);
     for (int& o : net.owner) o = -1;
     net.pending = -1;
@@ -177,36 +132,32 @@ void NET_Shutdown() {
         CloseSocket(h.socket);
         NetReleaseRecord(&h);
     }
+    NetOsCleanup();
 }
 
 extern "C" NetHost* NET_StartServer(uint32_t port, uint32_t flags) {
-    int fd = OpenSocket("NET_StartServer");
+    int fd = NetOsOpenUdp("NET_StartServer");
     if (fd < 0) return nullptr;
-    sockaddr_in bound{};
-    bound.sin_family = AF_INET;
-    bound.sin_addr.s_addr = htonl(INADDR_ANY);
-    bound.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) {
-        Log("WARNING: NET_StartServer: bind: %s\n", NetLastErrnoName());
-        ::close(fd);
+    // Port 0 binds a port of the system's choice: the record names the bound one.
+    NetAddress bound{};
+    if (!NetOsBind(fd, static_cast<uint16_t>(port), bound)) {
+        Log("WARNING: NET_StartServer: bind: %s\n", NetLastErrorName());
+        NetOsClose(fd);
         return nullptr;
     }
-    // Port 0 binds a port of the system's choice: the record names the bound one.
-    socklen_t len = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
     int index = NetFindFreeRecord();
     if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
         Log("WARNING: NET_StartServer: no free connection record\n");
-        ::close(fd);
+        NetOsClose(fd);
         return nullptr;
     }
     NetHost* h = &net.hosts[index];
-    NetFromSockaddr(bound, h->address);
+    h->address = bound;
     h->in_use = 1;
     h->socket = fd;
     h->role = NET_ROLE_SERVER;
     h->mport = NET_MPORT_SERVER;
-    h->port = ntohs(bound.sin_port);
+    h->port = NetGetPort(bound);
     h->spare_word_1 = 0;
     h->spare_word_2 = 0;
     net.owner[index] = -1;
@@ -230,22 +181,22 @@ extern "C" NetHost* NET_ConnectServer(const char* address, uint32_t port, uint32
         target_port = ParsePort(colon + 1);
     }
     Log("NET_ConnectServer connecting to '%s' managed:%d\n", target, managed);
-    int fd = OpenSocket("NET_ConnectServer");
+    int fd = NetOsOpenUdp("NET_ConnectServer");
     if (fd < 0) return nullptr;
-    sockaddr_in server{};
+    NetAddress server{};
     if (!ResolveAddress(target, server)) {
         Log("WARNING: NET_ConnectServer: gethostbyname %s\n", NetErrorName(net.last_error));
-        ::close(fd);
+        NetOsClose(fd);
         return nullptr;
     }
     int index = NetFindFreeRecord();
     if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
         Log("WARNING: NET_ConnectServer: no free connection record\n");
-        ::close(fd);
+        NetOsClose(fd);
         return nullptr;
     }
     NetHost* h = &net.hosts[index];
-    NetFromSockaddr(server, h->address);
+    h->address = server;
     h->port = target_port;
     h->socket = fd;
     h->role = NET_ROLE_CLIENT;
@@ -278,27 +229,17 @@ extern "C" void NET_CloseNet(NetHost* record) {
 }
 
 bool NetRawSend(const NetHost* endpoint, const NetHost* peer, const uint8_t* data, int size) {
-    sockaddr_in to;
-    NetToSockaddr(peer->address, to);
-    ssize_t sent = ::sendto(endpoint->socket, data, static_cast<size_t>(size), 0,
-                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    const int sent = NetOsSendTo(endpoint->socket, data, size, peer->address);
     if (sent < size) {
-        if (sent < 0) net.last_error = NetErrorFromErrno(errno);
-        Log("NET warning: sent only %d bytes send, should have sent %d bytes.\n",
-            static_cast<int>(sent), size);
+        Log("NET warning: sent only %d bytes send, should have sent %d bytes.\n", sent, size);
         return false;
     }
     return true;
 }
 
-int NetReceiveDatagram(const NetHost* endpoint, sockaddr_in* from) {
-    sockaddr_in source{};
-    socklen_t len = sizeof source;
-    ssize_t n = ::recvfrom(endpoint->socket, net.receive_buffer, sizeof net.receive_buffer, 0,
-                           reinterpret_cast<sockaddr*>(&source), &len);
-    if (n < 0) return -1;  // nothing waiting, or a failed call: both read as nothing
-    if (from) *from = source;
-    return static_cast<int>(n);
+int NetReceiveDatagram(const NetHost* endpoint, NetAddress* from) {
+    // Nothing waiting and a failed call both read as nothing.
+    return NetOsReceiveFrom(endpoint->socket, net.receive_buffer, sizeof net.receive_buffer, from);
 }
 
 NetPacket* NetRawReceive(const NetHost* endpoint) {

@@ -1,8 +1,6 @@
 // The network layer's one state record and the helpers its two halves share:
 // the socket layer (net_socket.cpp) and the managed protocol (net_managed.cpp).
 #pragma once
-#include <netinet/in.h>
-
 #include <cstdint>
 
 #include "quola/net.h"
@@ -48,12 +46,10 @@ extern NetState net;
 
 // The Winsock symbolic name of a Winsock error code, "NO ERROR" for any other.
 const char* NetErrorName(int code);
-// The Winsock code of the same condition as an errno value (0 when none matches).
+// The Winsock code of the same condition as an errno value (0 when none matches), and of
+// a name-resolution failure (a getaddrinfo result): the BSD-socket build's mapping.
 int NetErrorFromErrno(int err);
-// The Winsock code of a name-resolution failure (a getaddrinfo result).
 int NetErrorFromResolver(int gai_result);
-// Records errno as the last error and returns its name.
-const char* NetLastErrnoName();
 
 // Index of the first free record (skipping a pending one), or -1.
 int NetFindFreeRecord();
@@ -63,13 +59,15 @@ bool NetTakeRecord(NetHost* record);
 void NetReleaseRecord(NetHost* record);
 int NetRecordIndex(const NetHost* record);
 
-void NetToSockaddr(const NetAddress& from, sockaddr_in& to);
-void NetFromSockaddr(const sockaddr_in& from, NetAddress& to);
+inline constexpr uint16_t kNetFamilyInet = 2;  // AF_INET on every system this runs on
+// The port of an address, kept in network order inside the record.
+void NetSetPort(NetAddress& address, uint16_t port);
+uint16_t NetGetPort(const NetAddress& address);
 
 // Raw datagram paths on an endpoint's socket.
 bool NetRawSend(const NetHost* endpoint, const NetHost* peer, const uint8_t* data, int size);
 // One waiting datagram into the receive buffer; -1 when none (or the call failed).
-int NetReceiveDatagram(const NetHost* endpoint, sockaddr_in* from);
+int NetReceiveDatagram(const NetHost* endpoint, NetAddress* from);
 NetPacket* NetRawReceive(const NetHost* endpoint);
 
 // Empties the loopback queue.

@@ -22,7 +22,8 @@ struct DirEntry {
     bool is_link = false;   // the entry is a symbolic link (size, time and kind are its target's);
                             // a tree walk should not enter linked directories, which can loop
     // Not null for what is neither a regular file nor a directory (of the target, for a
-    // link): "FIFO", "socket", "device" or "unknown kind". Such entries must not be opened.
+    // link): "FIFO", "socket", "device", "dangling link" or "unknown kind". Such entries
+    // must not be opened.
     const char* special = nullptr;
 };
 
@@ -32,7 +33,8 @@ bool SysCreateDirectory(const char* path);
 // platform listing does; false when it cannot be listed, with the system's reason
 // (strerror) in *reason when reason is not null.
 bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason = nullptr);
-// True when the listing failed because nothing stands at path.
+// True when nothing stands at path (not even a dangling link): a failed open or listing
+// of it is "missing", not a refusal.
 bool SysPathIsMissing(const char* path);
 
 inline constexpr int64_t kNoSizeLimit = -1;

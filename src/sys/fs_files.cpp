@@ -124,24 +124,6 @@ FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, i
     return StreamFor(fd, path, mode != nullptr ? mode : "rb", SysFileFault::Read, reason);
 }
 
-bool SysReadInputFile(const char* path, int64_t size_limit, std::vector<unsigned char>& bytes, std::string* reason) {
-    bytes.clear();
-    int64_t size = 0;
-    FILE* stream = SysOpenInputFile(path, "rb", size_limit, &size, reason);
-    if (stream == nullptr) return false;
-    bytes.resize(static_cast<size_t>(size));
-    const size_t got = size > 0 ? std::fread(bytes.data(), 1, bytes.size(), stream) : 0;
-    const bool failed = std::ferror(stream) != 0;
-    const int errnum = errno;
-    std::fclose(stream);
-    if (failed) {
-        bytes.clear();
-        return FailErrno(reason, errnum);
-    }
-    bytes.resize(got);   // a file that shrank while it was read keeps what was there
-    return true;
-}
-
 FILE* SysCreateOutputFile(const char* path, std::string* reason) {
     if (path == nullptr || *path == 0) {
         Fail(reason, "no file name");

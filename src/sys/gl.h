@@ -2,14 +2,30 @@
 // 336 OpenGL 1.1 entry points and the extension entry points in one table, guarded calls
 // through that table, the context on the main window, buffer swaps and the display mode.
 #pragma once
+#if defined(_WIN32) && !defined(APIENTRY)
+// mingw's GL/gl.h pulls in <windows.h> unless these two are defined; the entry points of
+// opengl32.dll are __stdcall (which only 32-bit Windows tells apart from the C convention).
+#define APIENTRY __stdcall
+#define WINGDIAPI __declspec(dllimport)
+#define QUOLA_GL_UNDEF_WIN_MACROS
+#endif
 #include <GL/gl.h>  // types and constants only: nothing links against OpenGL
+#include <GL/glext.h>
+#ifndef GLAPIENTRY
+#define GLAPIENTRY __stdcall
+#endif
+#ifdef QUOLA_GL_UNDEF_WIN_MACROS
+#undef APIENTRY
+#undef WINGDIAPI
+#undef QUOLA_GL_UNDEF_WIN_MACROS
+#endif
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The library the back-end binds ("opengl32.dll" on the system's first platform).
-inline constexpr const char* kGlLibraryName = "libGL.so.1";
+// The library the back-end binds: "libGL.so.1", or "opengl32.dll" on Windows.
+extern const char* const kGlLibraryName;
 inline constexpr int kGl11EntryPoints = 336;
 
 // The entry-point table: one pointer per entry point, null ("empty") when the library

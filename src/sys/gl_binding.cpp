@@ -1,12 +1,12 @@
-// Binding the system OpenGL library at run time: dlopen through the library search,
+// Binding the system OpenGL library at run time: opened through the library search,
 // every OpenGL 1.1 entry point looked up by its own name, and the extension entry points
 // of the current context through SDL's get-proc-address.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstring>
 
 #include "sys/gl.h"
+#include "sys/gl_library.h"
 #include "sys/window.h"
 
 GlEntryPoints gl_entry_points;
@@ -22,7 +22,7 @@ GlBindingState binding;
 // Looks every 1.1 entry point up by name; a name the library lacks leaves its entry empty.
 void ResolveCore(GlEntryPoints& table, void* library) {
 #define QGL_VOID(name, params, args) \
-    table.gl##name = reinterpret_cast<decltype(table.gl##name)>(dlsym(library, "gl" #name));
+    table.gl##name = reinterpret_cast<decltype(table.gl##name)>(SysGlLibrarySymbol(library, "gl" #name));
 #define QGL_RET(ret, name, params, args) QGL_VOID(name, params, args)
 #include "sys/gl_functions.inc"
 #undef QGL_VOID
@@ -36,7 +36,7 @@ bool IsFramebufferEntry(const char* name) { return std::strstr(name, "Framebuffe
 bool SysGlBind(const char* file) {
     SysGlUnbind();
     if (!file || (binding.stand_in && binding.stand_in->fail_library)) return false;
-    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    void* library = SysGlLibraryOpen(file);
     if (!library) return false;
     binding.library = library;
     ResolveCore(gl_entry_points, library);
@@ -45,7 +45,7 @@ bool SysGlBind(const char* file) {
 }
 
 void SysGlUnbind() {
-    if (binding.library) dlclose(binding.library);
+    if (binding.library) SysGlLibraryClose(binding.library);
     binding.library = nullptr;
     gl_entry_points = GlEntryPoints{};
 }

@@ -15,21 +15,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "sys/instance_name.h"
+
 namespace {
 
 struct InstanceLockState {
     std::vector<int> held;  // descriptors of the locks taken; never closed
 };
 InstanceLockState lock_state;
-
-uint64_t Fnv1a64(const char* text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        hash ^= *p;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
 
 std::string RuntimeDir() {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
@@ -42,7 +35,7 @@ std::string RuntimeDir() {
 
 std::string SysInstanceLockPath(const char* name) {
     char file[64];
-    std::snprintf(file, sizeof file, "quola-%016" PRIx64 ".lock", Fnv1a64(name ? name : ""));
+    std::snprintf(file, sizeof file, "quola-%016" PRIx64 ".lock", SysInstanceNameHash(name));
     std::string path = RuntimeDir();
     if (path.back() != '/') path += '/';
     return path + file;

@@ -7,5 +7,6 @@
 // When no lock file can be made at all, the check cannot be done and the answer is true.
 bool SysAcquireInstanceLock(const char* name);
 // The lock file used for name: "quola-" + 16 hex digits of the name's FNV-1a 64 hash +
-// ".lock" in $XDG_RUNTIME_DIR (when it is an absolute directory), else in /tmp.
+// ".lock" in $XDG_RUNTIME_DIR (when it is an absolute directory), else in /tmp; on
+// Windows the name of the mutex, "Local\\quola-" + the same 16 hex digits.
 std::string SysInstanceLockPath(const char* name);

@@ -22,7 +22,7 @@ const char* SysVideoError();
 // SDL's drivers that draw into memory only.
 bool SysIsHeadlessVideoDriver(const char* driver);
 void SysVideoQuit();
-bool SysCreateMainWindow(const MainWindowSettings& spec);
+bool SysCreateMainWindow(const MainWindowSettings& settings);
 // Destroys the main window; posts a destroy message to the window procedure.
 void SysDestroyMainWindow();
 bool SysHasMainWindow();

@@ -1,6 +1,6 @@
-// Fuzz target for the image codec module: arbitrary bytes decoded from memory (with the
-// TGA hint, so the magic-less format is reached too), every success checked and released.
-// The codec's source is compiled in; the engine is not linked.
+// Fuzz target for the image codec module: arbitrary bytes decoded from memory. The codec
+// picks the decoder by the first bytes, so every format is reached; every success is
+// checked (the buffer holds width * height * 4 bytes) and released.
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,7 +18,7 @@ PictureCodecInterface* Codec() {
         PictureCodecInterface* t = U_GetInterface();
         t->SetMessageFunction(IgnoreMessage);
         // Large claimed sizes are refused early, so fuzzing spends its time in the decoders.
-        PictureCodecSetByteLimit(size_t{64} << 20);
+        PictureCodecSetPixelLimit(uint64_t{1} << 22);
         return t;
     }();
     return table;
@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (size_t{1} << 24)) return 0;
     PictureCodecInterface* codec = Codec();
     PictureCodecImage image{};
-    if (codec->DecodeMemory(&image, "fuzz_input.tga", data, static_cast<int32_t>(size))) {
+    if (codec->DecodeMemory(&image, "fuzz input", data, static_cast<int32_t>(size))) {
         if (image.width <= 0 || image.height <= 0 || !image.pixels) std::abort();
-        // Touch the last pixel: the buffer must hold width * height * 4 bytes.
-        const size_t last = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4 - 1;
-        volatile uint8_t probe = image.pixels[last];
+        const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
+        // Touch the last byte: under ASan a short buffer shows.
+        volatile uint8_t probe = image.pixels[count - 1];
         (void)probe;
         PictureCodecImage handle{};
         handle.pixels = image.pixels;  // release identifies the image by its pixels alone

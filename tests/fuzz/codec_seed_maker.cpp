@@ -1,7 +1,12 @@
 // Writes the codec fuzz target's seed images into a directory: small PNG (RGB, RGBA,
-// paletted), JPEG, BMP, TGA (plain and run-length) and GIF files, and truncated copies.
+// paletted), JPEG (baseline, progressive), BMP (24-bit, paletted, run-length, 32-bit with
+// alpha), TGA (plain, run-length, colour-mapped, grey), GIF (plain, interlaced) and WebP
+// (lossy, lossless with alpha) files, and truncated copies.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <webp/encode.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +120,113 @@ Bytes Gif() {
     return b;
 }
 
+Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const Bytes& extra, const Bytes& data) {
+    Bytes b = {'B', 'M'};
+    auto put32 = [&](uint32_t v) { Put16(b, static_cast<int>(v & 0xFFFF)); Put16(b, static_cast<int>(v >> 16)); };
+    put32(static_cast<uint32_t>(54 + extra.size() + data.size()));
+    put32(0);
+    put32(static_cast<uint32_t>(54 + extra.size()));
+    put32(40);
+    put32(static_cast<uint32_t>(w));
+    put32(static_cast<uint32_t>(h));
+    Put16(b, 1);
+    Put16(b, bits);
+    put32(compression);
+    for (int i = 0; i < 5; ++i) put32(0);
+    b.insert(b.end(), extra.begin(), extra.end());
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes BmpRle8() {
+    const Bytes palette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+    return Bmp(6, 3, 8, 1, palette, {3, 1, 3, 2, 0, 0, 0, 3, 0, 1, 2, 0, 0, 2, 2, 1, 4, 0, 0, 1});
+}
+
+Bytes Bmp32Alpha() {
+    Bytes masks;
+    for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+        for (int i = 0; i < 4; ++i) masks.push_back(static_cast<uint8_t>(m >> (8 * i)));
+    Bytes data;
+    for (int i = 0; i < 4 * 2; ++i) data.insert(data.end(), {static_cast<uint8_t>(i * 30), 80, 160, static_cast<uint8_t>(i * 32)});
+    return Bmp(4, -2, 32, 6, masks, data);
+}
+
+Bytes TgaMapped() {
+    Bytes b = {0, 1, 9, 0, 0, 4, 0, 24, 0, 0, 0, 0, 4, 0, 2, 0, 8, 0x20};
+    b.insert(b.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    b.insert(b.end(), {0x81, 1, 0x01, 2, 3, 0x83, 0});
+    return b;
+}
+
+Bytes TgaGrey() {
+    Bytes b = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 8, 0};
+    b.insert(b.end(), {0, 60, 120, 180, 240, 255});
+    return b;
+}
+
+void WriteGifInterlaced(const std::string& path) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif) return;
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifPutScreenDesc(gif, 5, 9, 2, 0, map);
+    EGifPutImageDesc(gif, 0, 0, 5, 9, true, nullptr);
+    GifPixelType line[5];
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 5; ++x) line[x] = static_cast<GifPixelType>((x + y) & 3);
+        EGifPutLine(gif, line, 5);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+}
+
+void WriteJpegProgressive(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = 16;
+    c.image_height = 8;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    uint8_t row[16 * 3];
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < 16; ++x) {
+            row[x * 3] = static_cast<uint8_t>(x * 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(c.next_scanline * 30);
+            row[x * 3 + 2] = 90;
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+Bytes Webp(bool lossless) {
+    uint8_t rgba[6 * 4 * 4];
+    for (int i = 0; i < 6 * 4; ++i) {
+        rgba[i * 4] = static_cast<uint8_t>(i * 10);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(255 - i * 10);
+        rgba[i * 4 + 2] = 128;
+        rgba[i * 4 + 3] = static_cast<uint8_t>(lossless ? i * 11 : 255);
+    }
+    uint8_t* out = nullptr;
+    const size_t n = lossless ? WebPEncodeLosslessRGBA(rgba, 6, 4, 24, &out) : WebPEncodeRGB(rgba, 6, 4, 24, 80, &out);
+    Bytes b(out, out + n);
+    WebPFree(out);
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +252,14 @@ int main(int argc, char** argv) {
     WriteAll(dir + "/plain.tga", Tga(false)); keep("plain.tga");
     WriteAll(dir + "/rle.tga", Tga(true)); keep("rle.tga");
     WriteAll(dir + "/key.gif", Gif()); keep("key.gif");
+    WriteGifInterlaced(dir + "/interlaced.gif"); keep("interlaced.gif");
+    WriteJpegProgressive(dir + "/progressive.jpg"); keep("progressive.jpg");
+    WriteAll(dir + "/rle8.bmp", BmpRle8()); keep("rle8.bmp");
+    WriteAll(dir + "/alpha32.bmp", Bmp32Alpha()); keep("alpha32.bmp");
+    WriteAll(dir + "/mapped.tga", TgaMapped()); keep("mapped.tga");
+    WriteAll(dir + "/grey.tga", TgaGrey()); keep("grey.tga");
+    WriteAll(dir + "/lossy.webp", Webp(false)); keep("lossy.webp");
+    WriteAll(dir + "/lossless.webp", Webp(true)); keep("lossless.webp");
 
     for (const std::string& name : names) {
         Bytes bytes = ReadAll(dir + "/" + name);

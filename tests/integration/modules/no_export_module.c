@@ -1,2 +1,3 @@
 /* A library that looks like a game module but exports no QP_GetInterface. */
-__attribute__((visibility("default"))) int NotTheEntryPoint(void) { return 42; }
+#include <quola/export.h>
+QUOLA_EXPORT int NotTheEntryPoint(void) { return 42; }

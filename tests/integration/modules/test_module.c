@@ -105,7 +105,7 @@ static void ReadSettings(void) {
     fclose(f);
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     snprintf(prog.name, sizeof prog.name, "%s", "Quola Test Module");
     prog.version = 1.25f;

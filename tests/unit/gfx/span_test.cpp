@@ -150,6 +150,15 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarReference) {
                     if (round % 3 == 0) p = (p & 0x00FFFFFF) | (special[next() % 7] << 24);
                     if (round % 5 == 1) p = (p & 0x00FFFFFF) | ((next() & 1) ? 0xFF000000u : 0);
                 }
+                if (round % 4 == 2) {
+                    // A sprite's rows: runs of one alpha (transparent, opaque, a soft edge
+                    // value) long enough to fill whole vectors, where the kernels take shortcuts.
+                    for (size_t i = 0; i < src.size();) {
+                        const uint32_t alpha = special[next() % 7];
+                        for (size_t run = next() % 40; run > 0 && i < src.size(); --run, ++i)
+                            src[i] = (src[i] & 0x00FFFFFF) | alpha << 24;
+                    }
+                }
                 for (auto& p : dst) p = next();
                 const uint32_t a = (round < 7) ? special[round] : (next() & 0xFF);
                 const uint32_t color = next();
@@ -187,6 +196,33 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarReference) {
 // Short rows (glyph-sized) of every width up to two AVX-512 vectors and every height up
 // to five, at shifting alignments: each row's end goes through the narrow, masked and
 // counted steps of every kernel set.
+// Opaque pixels at global alpha 1 (weight 254) over every pair of colour bytes: the
+// whole-byte shortcut of Blend and AddAlpha gives the formula's bytes for each of them.
+TEST_F(GfxSpan, OpaqueShortcutMatchesScalarForEveryBytePair) {
+    const uint32_t available = SysCpuFeatures();
+    std::vector<const SpanKernels*> sets = {&kSse2Kernels};
+    if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);
+    if (available & kCpuAvx512) sets.push_back(&kAvx512Kernels);
+    std::vector<uint32_t> src(256 * 256), dst(256 * 256);
+    for (uint32_t sv = 0; sv < 256; ++sv) {
+        for (uint32_t dv = 0; dv < 256; ++dv) {
+            src[sv * 256 + dv] = 0xFF000000u | sv << 16 | (255 - sv) << 8 | (sv ^ 0x5A);
+            dst[sv * 256 + dv] = (dv ^ 0x33) << 24 | dv << 16 | dv << 8 | (255 - dv);
+        }
+    }
+    for (const SpanKernels* k : sets) {
+        for (int add = 0; add < 2; ++add) {
+            std::vector<uint32_t> ref = dst, out = dst;
+            auto kernel = add ? &SpanKernels::add_alpha : &SpanKernels::blend_alpha;
+            (kScalarKernels.*kernel)(src.data(), 256, ref.data(), 256, 256, 256, 255);
+            ((*k).*kernel)(src.data(), 256, out.data(), 256, 256, 256, 255);
+            long differences = 0;
+            for (size_t i = 0; i < out.size(); ++i) differences += out[i] != ref[i];
+            EXPECT_EQ(differences, 0) << k->name << (add ? " add_alpha" : " blend_alpha");
+        }
+    }
+}
+
 TEST_F(GfxSpan, SimdKernelsMatchScalarOnShortRows) {
     const uint32_t available = SysCpuFeatures();
     std::vector<const SpanKernels*> sets = {&kSse2Kernels};
@@ -263,6 +299,9 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarOnShortRows) {
 // length takes (vectors only, a tail only, both), so legacy SSE code after it is not slowed.
 TEST_F(GfxSpan, AvxKernelsLeaveNoUpperVectorState) {
     if (!vector_state::CanTell()) GTEST_SKIP() << "the processor does not report its vector state";
+#ifndef __OPTIMIZE__
+    GTEST_SKIP() << "the compiler puts vzeroupper at the kernels' ends only when it optimises";
+#endif
     const uint32_t available = SysCpuFeatures();
     std::vector<const SpanKernels*> sets;
     if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);

@@ -78,6 +78,13 @@ TEST_F(InputCursorTest, PointerCodesPlaceThePointerRelativeToTheClientArea) {
     SetInputState(kInputCodes, 5);
     EXPECT_EQ(cursor.warps, warps);
     EXPECT_EQ(input_state[0x1FA], 5);
+    SetInputValue(-1, 2.0f);
+    SetInputValue(kInputCodes, 2.0f);
+    // Reads out of range give 0 and change nothing.
+    for (int32_t code : {-1, kInputCodes, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(ReadKey(code), 0) << code;
+        EXPECT_EQ(GetInputValue(code), 0.0f) << code;
+    }
 }
 
 TEST_F(InputCursorTest, FingerImageHasItsHotSpotOnTheFingertip) {

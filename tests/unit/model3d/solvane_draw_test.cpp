@@ -337,6 +337,7 @@ TEST_F(Model3dDraw, NameTablesAndFullCachesShareOneEmptyRecord) {
     EXPECT_NE(table_->AddNameA("Bone"), a);
     SolvaneNameA* unnamed = table_->AddNameA(nullptr);
     EXPECT_EQ(unnamed->name, nullptr);
+    EXPECT_EQ(table_->AddNameA(nullptr), unnamed);  // null names match each other
     SolvaneNameB* b = table_->AddNameB("bone");
     EXPECT_EQ(table_->AddNameB("bone"), b);
     EXPECT_EQ(b->words[0] | b->words[1] | b->words[2], 0);

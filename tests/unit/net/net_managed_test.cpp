@@ -1,6 +1,7 @@
 // The managed protocol over real sockets on 127.0.0.1: the handshake, mport
 // assignment and refusal, game packets, the loopback queue and the size rules.
 #include "net_test_util.h"
+#include "net/net_sockaddr.h"
 
 namespace nettest {
 namespace {
@@ -215,7 +216,7 @@ TEST_F(NetManaged, PacketsUpToOneDatagramAreSentLargerOnesRefused) {
     ASSERT_NE(Connect(s, c), nullptr);
     PlainSocket sink;
     NetHost to_sink = *c;
-    NetFromSockaddr(Loopback(sink.port), to_sink.address);
+    to_sink.address = NetFromSockaddrIn(Loopback(sink.port));
     std::vector<uint8_t> data(kNetMaxDatagram + 1, 0x33);
     struct Case {
         int size;

@@ -5,13 +5,25 @@
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <webp/encode.h>
+
+#include <filesystem>
+
+#include "core/codec_binding.h"
+#include "core/log.h"
 #include "quola/picture_codec.h"
 
 #ifndef PICTURE_CODEC_PATH
@@ -94,6 +106,100 @@ Bytes Png(uint32_t w, uint32_t h, uint8_t colour_type, const std::vector<Bytes>&
 Bytes Tga2x1() {
     // 32-bit, uncompressed true colour, rows top to bottom; pixels stored B, G, R, A.
     return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28, 30, 20, 10, 40, 70, 60, 50, 80};
+}
+
+long ResidentKb(const char* field) {
+    long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
+        std::fclose(f);
+    }
+    return kb;
+}
+
+void PutLe16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutLe32(Bytes& b, uint32_t v) {
+    PutLe16(b, v & 0xFFFF);
+    PutLe16(b, v >> 16);
+}
+
+// A BMP with a 40-byte header; extra is the palette or the bit-field masks.
+Bytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const Bytes& extra, const Bytes& data) {
+    Bytes b = {'B', 'M'};
+    PutLe32(b, static_cast<uint32_t>(54 + extra.size() + data.size()));
+    PutLe32(b, 0);
+    PutLe32(b, static_cast<uint32_t>(54 + extra.size()));
+    PutLe32(b, 40);
+    PutLe32(b, static_cast<uint32_t>(w));
+    PutLe32(b, static_cast<uint32_t>(h));
+    PutLe16(b, 1);
+    PutLe16(b, bits);
+    PutLe32(b, compression);
+    for (int i = 0; i < 5; ++i) PutLe32(b, 0);
+    b.insert(b.end(), extra.begin(), extra.end());
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// A GIF89a of at most four colours (red, green, blue, white); its LZW stream sends a
+// clear code before every pixel, so every code stays 3 bits wide.
+Bytes Gif(uint32_t w, uint32_t h, const std::vector<int>& indices, int transparent) {
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    PutLe16(b, w);
+    PutLe16(b, h);
+    b.insert(b.end(), {0x81, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    if (transparent >= 0) b.insert(b.end(), {0x21, 0xF9, 4, 0x01, 0, 0, static_cast<uint8_t>(transparent), 0});
+    b.push_back(0x2C);
+    PutLe32(b, 0);
+    PutLe16(b, w);
+    PutLe16(b, h);
+    b.insert(b.end(), {0, 2});
+    Bytes data;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto code = [&](int c) {
+        acc |= static_cast<uint32_t>(c) << bits;
+        for (bits += 3; bits >= 8; bits -= 8, acc >>= 8) data.push_back(static_cast<uint8_t>(acc));
+    };
+    for (int i : indices) {
+        code(4);
+        code(i);
+    }
+    code(5);
+    if (bits > 0) data.push_back(static_cast<uint8_t>(acc));
+    for (size_t pos = 0; pos < data.size(); pos += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - pos);
+        b.push_back(static_cast<uint8_t>(n));
+        b.insert(b.end(), data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + n));
+    }
+    b.insert(b.end(), {0, 0x3B});
+    return b;
+}
+
+Bytes ReadAll(const std::string& path) {
+    Bytes out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A JPEG of one colour (200, 100, 50), written by SDL2_image.
+Bytes Jpeg(int w, int h, int quality) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 200, 100, 50));
+    const std::string path = std::string("/tmp/quola-codec-") + std::to_string(getpid()) + ".jpg";
+    IMG_SaveJPG(surface, path.c_str(), quality);
+    SDL_FreeSurface(surface);
+    Bytes jpg = ReadAll(path);
+    unlink(path.c_str());
+    return jpg;
 }
 
 class PictureCodec : public ::testing::Test {
@@ -228,18 +334,47 @@ TEST_F(PictureCodec, JpegDecodesWithItsSize) {
     codec_->ReleaseImage(&image);
 }
 
-TEST_F(PictureCodec, TgaInMemoryNeedsItsExtension) {
+TEST_F(PictureCodec, TgaIsKnownByItsHeaderNotItsName) {
     PictureCodecImage image;
     Bytes pixels;
-    ASSERT_TRUE(DecodeBytes(Tga2x1(), "data/ship.TGA", image, pixels));
-    EXPECT_EQ(image.width, 2);
-    EXPECT_EQ(image.height, 1);
-    EXPECT_EQ(image.bpp, 32);
-    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
-    EXPECT_EQ(pixels, (Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
-    messages.clear();
-    EXPECT_FALSE(DecodeBytes(Tga2x1(), "data.tga/ship", image, pixels)) << "no extension: no TGA hint";
-    ExpectOneFailureLine("data.tga/ship");
+    for (const char* name : {"data/ship.TGA", "data.tga/ship", "ship.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(DecodeBytes(Tga2x1(), name, image, pixels)) << (messages.empty() ? "" : messages[0]);
+        EXPECT_EQ(image.width, 2);
+        EXPECT_EQ(image.height, 1);
+        EXPECT_EQ(image.bpp, 32);
+        EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
+        EXPECT_EQ(pixels, (Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
+    }
+    // Headers no TGA writer makes: an unknown image type, interleaved rows, a colour map
+    // on a grey image, a zero width.
+    for (auto patch : {std::pair<size_t, uint8_t>{2, 4}, {17, 0xC8}, {1, 2}, {12, 0}}) {
+        Bytes tga = Tga2x1();
+        tga[patch.first] = patch.second;
+        messages.clear();
+        EXPECT_FALSE(DecodeBytes(tga, "ship.tga", image, pixels)) << "patch at " << patch.first;
+        ExpectOneFailureLine("ship.tga");
+    }
+}
+
+TEST_F(PictureCodec, OnlyTheSixFormatsAreReadWhateverTheName) {
+    const Bytes png = Png(1, 1, 2, {{7, 8, 9}});
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(png, "looks-like.jpg", image, pixels)) << "the magic, not the name, decides";
+    EXPECT_EQ(pixels, (Bytes{7, 8, 9, 255}));
+    const std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
+    const std::string pnm = "P6 1 1 255\n\x01\x02\x03";
+    const char xcf_bytes[] = "gimp xcf file\0\0\0\0\x01\0\0\0\x01\0\0\0\0";
+    const std::string xcf(xcf_bytes, sizeof xcf_bytes - 1);
+    const std::string pcx = std::string("\x0A\x05\x01\x08\0\0\0\0\0\0\0\0", 12) + std::string(116, '\0');
+    for (const std::string& other : {xpm, pnm, xcf, pcx, std::string("BZh91AY&SY")}) {
+        messages.clear();
+        EXPECT_FALSE(DecodeBytes(Bytes(other.begin(), other.end()), "title.png", image, pixels));
+        ExpectOneFailureLine("title.png");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0].find("not a PNG, JPEG, GIF, WebP, BMP or TGA image"), std::string::npos) << messages[0];
+    }
 }
 
 TEST_F(PictureCodec, TruncatedOrCorruptInputFailsWithOneLine) {
@@ -286,20 +421,100 @@ TEST_F(PictureCodec, TruncatedOrCorruptInputFailsWithOneLine) {
     }
 }
 
-TEST_F(PictureCodec, ClaimedHugeSizesAreRefusedWithoutTheMemory) {
-    Bytes pnm_header = {'P', '6', ' ', '6', '0', '0', '0', '0', ' ', '6', '0', '0', '0', '0', ' ', '2', '5', '5', '\n', 1, 2, 3};
-    const struct { const char* name; Bytes bytes; } table[] = {
-        {"huge.png", Png(40000, 40000, 6, {})},  // header only: 6.4 GB claimed
-        {"huge.ppm", pnm_header},
+// Peak resident memory (kB) of a child process that runs f; the peak is reset first.
+long ChildPeakGrowthKb(void (*f)()) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);  // resets the peak to the current size
+            std::fclose(clear);
+        }
+        const long before = ResidentKb("VmHWM:");
+        f();
+        const long growth = ResidentKb("VmHWM:") - before;
+        const ssize_t n = write(fds[1], &growth, sizeof growth);
+        _exit(n == sizeof growth ? 0 : 1);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return growth;
+}
+
+// Files that claim a size (the header and a little data), one per format.
+Bytes ClaimingPng(uint32_t w, uint32_t h) { return Png(w, h, 6, {}); }
+Bytes ClaimingBmp(int32_t w, int32_t h) { return Bmp(w, h, 24, 0, {}, Bytes(64, 0x40)); }
+Bytes ClaimingTga(uint32_t w, uint32_t h) {
+    Bytes tga = Tga2x1();
+    tga[2] = 10;  // run-length: a few packets, then the data ends
+    tga[12] = static_cast<uint8_t>(w), tga[13] = static_cast<uint8_t>(w >> 8);
+    tga[14] = static_cast<uint8_t>(h), tga[15] = static_cast<uint8_t>(h >> 8);
+    tga.resize(18);
+    for (int i = 0; i < 8; ++i) tga.insert(tga.end(), {0xFF, 1, 2, 3, 4});
+    return tga;
+}
+Bytes ClaimingGif(uint32_t w, uint32_t h) {
+    Bytes gif = Gif(2, 1, {0, 1}, -1);
+    gif[6 + 7 + 12 + 5] = static_cast<uint8_t>(w), gif[6 + 7 + 12 + 6] = static_cast<uint8_t>(w >> 8);
+    gif[6 + 7 + 12 + 7] = static_cast<uint8_t>(h), gif[6 + 7 + 12 + 8] = static_cast<uint8_t>(h >> 8);
+    return gif;
+}
+Bytes ClaimingJpeg(uint32_t w, uint32_t h, bool progressive = false) {
+    Bytes jpg = progressive ? ReadAll(CODEC_CORPUS_DIR "/progressive.jpg") : Jpeg(16, 16, 90);
+    const uint8_t frame = progressive ? 0xC2 : 0xC0;
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == frame) {  // start of frame: height, width
+            jpg[i + 5] = static_cast<uint8_t>(h >> 8), jpg[i + 6] = static_cast<uint8_t>(h);
+            jpg[i + 7] = static_cast<uint8_t>(w >> 8), jpg[i + 8] = static_cast<uint8_t>(w);
+            break;
+        }
+    return jpg;
+}
+
+PictureCodecInterface* bomb_codec = nullptr;
+Bytes bomb;
+void DecodeBomb() {
+    PictureCodecImage image{};
+    if (bomb_codec->DecodeMemory(&image, "bomb", bomb.data(), static_cast<int32_t>(bomb.size()))) _exit(3);
+}
+
+TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
+    struct Case { const char* name; Bytes bytes; bool over_limit; };
+    const Case table[] = {
+        {"huge.png", ClaimingPng(40000, 40000), true},   // 6.4 GB claimed
+        {"huge.bmp", ClaimingBmp(20000, -20000), true},
+        {"huge.tga", ClaimingTga(65535, 65535), true},
+        {"huge.gif", ClaimingGif(65535, 65535), true},
+        {"huge.jpg", ClaimingJpeg(60000, 60000), true},
+        {"bomb.png", ClaimingPng(16000, 16000), false},  // 1 GB claimed, under the limit
+        {"bomb.bmp", ClaimingBmp(16000, 16000), false},
+        {"bomb.tga", ClaimingTga(16000, 16000), false},
+        {"bomb.gif", ClaimingGif(16000, 16000), false},
+        {"bomb.jpg", ClaimingJpeg(16000, 16000), false},
+        {"bomb-progressive.jpg", ClaimingJpeg(16000, 16000, true), false},  // 1.5 GB of coefficients
     };
-    for (const auto& c : table) {
+    for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         messages.clear();
         PictureCodecImage image = Blank();
         EXPECT_FALSE(codec_->DecodeMemory(&image, c.name, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
         ExpectOneFailureLine(c.name);
         ASSERT_FALSE(messages.empty());
-        EXPECT_NE(messages[0].find("too large"), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find("too large") != std::string::npos, c.over_limit) << messages[0];
+        bomb_codec = codec_;
+        bomb = c.bytes;
+        const long growth = ChildPeakGrowthKb(DecodeBomb);
+        ASSERT_GE(growth, 0);
+        // The bombs claim 1 GB of pixels. A quarter of that leaves room for ASan, whose
+        // shadow of the untouched buffer is an eighth of it; a decoder that fills or
+        // copies the buffer costs all of it.
+        EXPECT_LT(growth, 16000L * 16000 * 4 / 4 / 1024) << "kB of peak memory for a file of " << c.bytes.size() << " bytes";
     }
 }
 
@@ -339,6 +554,207 @@ TEST_F(PictureCodec, ReleaseReadsOnlyThePixelPointer) {
     PictureCodecImage none{};
     codec_->ReleaseImage(&none);  // no pixels: nothing happens
     codec_->ReleaseImage(nullptr);
+}
+
+TEST_F(PictureCodec, GifGivesItsFirstImageWithTheTransparentIndex) {
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(Gif(3, 2, {0, 1, 2, 3, 2, 1}, 3), "k.gif", image, pixels)) << messages[0];
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.bpp, 8);
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
+    EXPECT_EQ(pixels, (Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,  //
+                             255, 255, 255, 0, 0, 0, 255, 255, 0, 255, 0, 255}));
+    ASSERT_TRUE(DecodeBytes(Gif(1, 1, {3}, -1), "w.gif", image, pixels));
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 0);
+    EXPECT_EQ(pixels, (Bytes{255, 255, 255, 255}));
+    // Interlaced (the corpus seed, written by giflib): 5 x 9, the k-th line stored has
+    // colour (x + k) & 3 of black, red, green, blue, and lines are stored in the row
+    // order 0, 8, 4, 2, 6, 1, 3, 5, 7 (SDL2_image decodes it alike).
+    ASSERT_TRUE(DecodeBytes(ReadAll(CODEC_CORPUS_DIR "/interlaced.gif"), "i.gif", image, pixels));
+    ASSERT_EQ(image.width * image.height, 45);
+    const uint8_t colours[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const int stored_at[9] = {0, 5, 3, 6, 2, 7, 4, 8, 1};  // row y is the stored line stored_at[y]
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const uint8_t* want = colours[(x + stored_at[y]) & 3];
+            EXPECT_EQ(Bytes(pixels.begin() + (y * 5 + x) * 4, pixels.begin() + (y * 5 + x) * 4 + 3), Bytes(want, want + 3))
+                << x << ", " << y;
+        }
+    Bytes cut = Gif(3, 2, {0, 1, 2, 3, 2, 1}, 3);
+    cut.resize(cut.size() - 6);  // inside the image data
+    messages.clear();
+    EXPECT_FALSE(DecodeBytes(cut, "cut.gif", image, pixels));
+    ExpectOneFailureLine("cut.gif");
+}
+
+TEST_F(PictureCodec, WebpKeepsEveryByteWhenLossless) {
+    const uint8_t rgba[] = {1, 2, 3, 4, 250, 251, 252, 253, 9, 8, 7, 0, 100, 110, 120, 255};
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba, 2, 2, 8, &encoded);
+    ASSERT_GT(size, 0u);
+    const Bytes webp(encoded, encoded + size);
+    WebPFree(encoded);
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(webp, "a.webp", image, pixels)) << messages[0];
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.bpp, 32);
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 1);
+    // Lossless keeps visible colours; fully transparent pixels may lose their colour.
+    EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 8), Bytes(rgba, rgba + 8));
+    EXPECT_EQ(pixels[11], 0);
+    EXPECT_EQ(Bytes(pixels.begin() + 12, pixels.end()), Bytes(rgba + 12, rgba + 16));
+    messages.clear();
+    EXPECT_FALSE(DecodeBytes(Bytes(webp.begin(), webp.begin() + static_cast<long>(webp.size()) - 4), "cut.webp", image, pixels));
+    ExpectOneFailureLine("cut.webp");
+}
+
+TEST_F(PictureCodec, BmpVariantsDecodeExactly) {
+    const Bytes palette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};  // B, G, R, 0: red, green, blue, white
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes want;
+        bool alpha;
+    };
+    Bytes masks;
+    for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) PutLe32(masks, m);
+    const Case table[] = {
+        {"24 bits, bottom up", Bmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+         {9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}, false},
+        {"8 bits, top down", Bmp(3, -1, 8, 0, palette, {3, 0, 1, 0}), {255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}, false},
+        {"1 bit", Bmp(3, 1, 1, 0, Bytes(palette.begin(), palette.begin() + 8), {0xA0, 0, 0, 0}),
+         {0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255}, false},
+        // Bottom row: a run of 3 greens, end of line; top row: blue, a move of 2, white, end.
+        // Pixels never set take entry 0 (red).
+        {"run-length 8 bits", Bmp(4, 2, 8, 1, palette, {3, 1, 0, 0, 1, 2, 0, 2, 2, 0, 1, 3, 0, 1}),
+         {0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255,  //
+          0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255}, false},
+        {"32 bits with an alpha mask", Bmp(2, -1, 32, 6, masks, {1, 2, 3, 128, 4, 5, 6, 0}), {3, 2, 1, 128, 6, 5, 4, 0}, true},
+        {"32 bits, alpha all 0", Bmp(2, -1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}), {3, 2, 1, 255, 6, 5, 4, 255}, false},
+        {"16 bits, 5-5-5", Bmp(1, 1, 16, 0, {}, {0x1F, 0x7C, 0, 0}), {255, 0, 255, 255}, false},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        PictureCodecImage image;
+        Bytes pixels;
+        messages.clear();
+        ASSERT_TRUE(DecodeBytes(c.file, "a.bmp", image, pixels)) << (messages.empty() ? "" : messages[0]);
+        EXPECT_EQ(pixels, c.want);
+        EXPECT_EQ((image.flags & PICTURE_CODEC_HAS_ALPHA) != 0, c.alpha);
+    }
+    PictureCodecImage image;
+    Bytes pixels;
+    const Bytes cut = Bmp(4, 4, 24, 0, {}, Bytes(40, 1));
+    EXPECT_FALSE(DecodeBytes(cut, "cut.bmp", image, pixels));
+    ExpectOneFailureLine("cut.bmp");
+}
+
+TEST_F(PictureCodec, TgaRunsMayCrossRowsAndMapsAreApplied) {
+    // 3 x 2, 24 bits, run-length, bottom up: one run of 4 crosses into the top row.
+    Bytes rle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x00};
+    rle.insert(rle.end(), {0x83, 10, 20, 30, 0x01, 1, 2, 3, 4, 5, 6});
+    PictureCodecImage image;
+    Bytes pixels;
+    ASSERT_TRUE(DecodeBytes(rle, "r.tga", image, pixels)) << messages[0];
+    EXPECT_EQ(pixels, (Bytes{30, 20, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255,  //
+                             30, 20, 10, 255, 30, 20, 10, 255, 30, 20, 10, 255}));
+    EXPECT_EQ(image.flags & PICTURE_CODEC_HAS_ALPHA, 0);
+    // Colour-mapped, 24-bit map of two entries starting at 5; index 9 is outside: black.
+    Bytes mapped = {0, 1, 1, 5, 0, 2, 0, 24, 0, 0, 0, 0, 3, 0, 1, 0, 8, 0x20};
+    mapped.insert(mapped.end(), {1, 2, 3, 4, 5, 6, 5, 6, 9});
+    ASSERT_TRUE(DecodeBytes(mapped, "m.tga", image, pixels)) << messages[0];
+    EXPECT_EQ(pixels, (Bytes{3, 2, 1, 255, 6, 5, 4, 255, 0, 0, 0, 255}));
+    Bytes cut = rle;
+    cut.pop_back();
+    messages.clear();
+    EXPECT_FALSE(DecodeBytes(cut, "cut.tga", image, pixels));
+    ExpectOneFailureLine("cut.tga");
+}
+
+TEST_F(PictureCodec, OnlyRegularFilesUpToTheLimitAreRead) {
+    const std::string dir = "/tmp/quola-codec-dir-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/title.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir + "/big.png";
+    {
+        Bytes png = Png(1, 1, 2, {{1, 2, 3}});
+        FILE* f = std::fopen(big.c_str(), "wb");
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(truncate(big.c_str(), (off_t{256} << 20) + 1), 0);  // sparse: nothing is written
+    }
+    const struct { std::string path; const char* reason; } table[] = {
+        {fifo, "not a regular file"},  // opening must not wait for a writer
+        {"/dev/zero", "not a regular file"},
+        {dir, "not a regular file"},
+        {big, "over the limit"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.path);
+        messages.clear();
+        PictureCodecImage image = Blank();
+        EXPECT_FALSE(codec_->DecodeFile(&image, c.path.c_str()));
+        ExpectOneFailureLine(c.path);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+    }
+    unlink(big.c_str());
+    unlink(fifo.c_str());
+    rmdir(dir.c_str());
+    // In memory the same limit holds; the pages are never touched.
+    const size_t length = (size_t{256} << 20) + 1;
+    void* block = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    messages.clear();
+    PictureCodecImage image = Blank();
+    EXPECT_FALSE(codec_->DecodeMemory(&image, "big", block, static_cast<int32_t>(length)));
+    munmap(block, length);
+    ExpectOneFailureLine("big");
+}
+
+// Inputs that crashed a decoder, kept in the corpus (regress-*): SDL2_image's XPM and GIF
+// loaders, an XCF named title.png claiming 47 GB, a TGA whose id runs past the end. Each
+// is refused with one line.
+TEST_F(PictureCodec, RegressionFilesFromTheCorpusAreRefused) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CODEC_CORPUS_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("regress-", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++seen;
+        messages.clear();
+        PictureCodecImage image = Blank();
+        EXPECT_FALSE(codec_->DecodeFile(&image, entry.path().c_str()));
+        ExpectOneFailureLine(entry.path().string());
+    }
+    EXPECT_EQ(seen, 4);
+}
+
+// The host's message function: a codec line written while a loader's line is open comes
+// after that line, never inside it.
+TEST(PictureCodecBinding, CodecLinesNeverSplitTheLoadersLine) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    ASSERT_TRUE(LoadCodecModule());
+    picture_codec->SetMessageFunction(CodecLogSink);
+    const int first = ConsoleCurrentLine();
+    Log("..caching bitmap '%s' ", "logo.xpm");
+    const char xpm[] = "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n";
+    PictureCodecImage image{};
+    EXPECT_FALSE(picture_codec->DecodeMemory(&image, "logo.xpm", xpm, static_cast<int32_t>(sizeof xpm - 1)));
+    Log("failed: bad or unfound file\n");
+    EXPECT_STREQ(ConsoleRingLine(first), "..caching bitmap 'logo.xpm' failed: bad or unfound file");
+    EXPECT_STREQ(ConsoleRingLine(first + 1),
+                 "picture_codec: cannot decode 'logo.xpm': not a PNG, JPEG, GIF, WebP, BMP or TGA image");
+    // With no line open the codec's line is written at once.
+    EXPECT_FALSE(picture_codec->DecodeMemory(&image, "again.xpm", xpm, static_cast<int32_t>(sizeof xpm - 1)));
+    EXPECT_EQ(std::string(ConsoleRingLine(first + 2)).rfind("picture_codec: cannot decode 'again.xpm'", 0), 0u);
+    EXPECT_EQ(ConsoleWritePos(), 0);
+    UnloadCodecModule();
+    FreeConsoleRing();
 }
 
 }  // namespace

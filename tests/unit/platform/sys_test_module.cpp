@@ -1,2 +1,3 @@
 // A tiny shared library for the dynamic-library tests: one exported function.
-extern "C" __attribute__((visibility("default"))) int SysTestModuleAnswer() { return 42; }
+#include <quola/export.h>
+extern "C" QUOLA_EXPORT int SysTestModuleAnswer() { return 42; }

@@ -142,7 +142,7 @@ static void Frame(float seconds) {
     }
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     snprintf(prog.name, sizeof prog.name, "%s", "Solvane Test Module");
     prog.version = 1.0f;

@@ -45,7 +45,7 @@ static int32_t Event(ProgEvent e) {
     return 0;
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     FILE* f = fopen("module.ini", "r");
     if (f) {
         if (fscanf(f, "port %d", &port) != 1) port = 0;

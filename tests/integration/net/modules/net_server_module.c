@@ -63,7 +63,7 @@ static int32_t Event(ProgEvent e) {
     return 0;
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     SetUpRecord("Quola Net Test Server", Init, Shutdown, Frame, Event);
     return &prog;
 }

@@ -43,7 +43,7 @@ static void Frame(float seconds) {
     prog.core->FillRect(4, 4, 16, 8);
 }
 
-__attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
     memset(&prog, 0, sizeof prog);
     snprintf(prog.name, sizeof prog.name, "%s", "Package Consumer");
     prog.params.width = 32;

@@ -1,0 +1,6 @@
+# Cross-builds Quola for 32-bit Windows with mingw-w64:
+#   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake \
+#         -DQUOLA_WINDOWS_PREFIX=<prefix printed by scripts/windows-deps i686>
+set(QUOLA_MINGW_TRIPLE i686-w64-mingw32)
+set(QUOLA_MINGW_PROCESSOR X86)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
