@@ -17,3 +17,7 @@ int32_t MixerChannelCount();
 void InstallPlaylistLoader();
 // Releases the name of every registry entry (ShutdownCore).
 void FlushSoundRegistry();
+// Developer mode's sound reload: the registry entry's sample is loaded again from its
+// file into the same record and the entry's rate and channels follow; false (logged)
+// when the entry holds no file sample or the file fails.
+bool ReloadRegistrySound(SoundEntry* entry);

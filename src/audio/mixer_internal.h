@@ -152,6 +152,10 @@ void EndOggVorbisDecoding(MixrChannel* channel);
 ov_callbacks MemoryCallbacks();
 ov_callbacks ChannelCallbacks();
 void FreeSampleTable();
+// Loads a WAV or Ogg sample's file again into the same record (developer mode); channels
+// playing it stop. False (logged) when it is no file sample or the new file fails: the
+// record then keeps its old data.
+bool ReloadSample(MixrSample* s);
 // The whole file (resource pak member first, else disk), malloc'ed; null when unreadable.
 // A file on disk that is not a regular file or is too large to read whole is refused
 // without reading; *refusal (when not null) then gets the reason.

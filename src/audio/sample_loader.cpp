@@ -263,6 +263,37 @@ MixrSample* LoadSample(const char* name, uint32_t flags) {
     return s;
 }
 
+bool ReloadSample(MixrSample* s) {
+    if (s == nullptr || s->name == nullptr || !state.initialised || (s->load_flags & kLoadNullRecord) ||
+        (s->type != MIXR_SAMPLE_PCM && s->type != MIXR_SAMPLE_OGG))
+        return false;
+    std::lock_guard<std::recursive_mutex> hold(state.lock);
+    MixerLog(0, "..reloading sound '%s'", s->name);
+    int32_t size = 0;
+    std::string refusal;
+    uint8_t* bytes = ReadSoundFile(s->name, &size, &refusal);
+    // Decoded into a scratch record first: a broken file leaves the sound as it was.
+    MixrSample scratch{};
+    scratch.name = s->name;
+    scratch.load_flags = s->load_flags;
+    const bool ok = bytes != nullptr && (EndsWithOgg(s->name) ? ReadOggVorbis(&scratch, bytes, size)
+                                                              : ReadWav(&scratch, bytes, size));
+    if (!ok || scratch.data == nullptr) {
+        std::free(scratch.data);
+        MixerLog(0, " FAILED: the sound keeps its old data\n");
+        return false;
+    }
+    // Channels playing the old data stop first: their buffers and decoders read it.
+    for (MixrChannel& c : state.channels)
+        if (c.id != 0 && c.sample == s) StopChannel(c.id);
+    std::free(s->data);
+    char* name = s->name;
+    *s = scratch;
+    s->name = name;
+    MixerLog(0, "\n");
+    return true;
+}
+
 void FreeSampleTable() {
     for (MixrSample& s : state.samples) {
         if (s.name == nullptr) continue;

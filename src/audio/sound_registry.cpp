@@ -128,3 +128,14 @@ void FlushSoundRegistry() {
         cache_area.sounds[i].name = nullptr;
     }
 }
+
+bool ReloadRegistrySound(SoundEntry* entry) {
+    if (entry == nullptr || entry->sample == nullptr || !mixr::ReloadSample(entry->sample)) return false;
+    for (int32_t i = 0; i < cache_area.sound_count && i < kSoundRegistrySize; ++i) {
+        SoundEntry& e = cache_area.sounds[i];
+        if (e.sample != entry->sample) continue;
+        e.rate = e.sample->rate;
+        e.channels = e.sample->channels;
+    }
+    return true;
+}

@@ -71,6 +71,29 @@ TEST_F(AudioLoader, WavReaderTable) {
     EXPECT_EQ(0, std::memcmp(first->data, pcm.data(), pcm.size()));
 }
 
+// Developer mode's reload: the same record takes the rewritten file and a channel that
+// played the old data stops; a broken file leaves the record as it was.
+TEST_F(AudioLoader, AReloadKeepsTheRecordAndABrokenFileKeepsTheData) {
+    ASSERT_TRUE(Init());
+    MixrSample* s = LoadWav("reload.wav", Tone16(440, 22050, 0.2, 1), 1, 22050);
+    ASSERT_EQ(s->type, MIXR_SAMPLE_PCM);
+    const uint32_t id = m->MIXR_PlaySample(s, 1.0f, 0.0f, 0);
+    ASSERT_NE(id, 0u);
+    WriteFile("reload.wav", Wav16(Tone16(440, 11025, 0.5, 2), 2, 11025));
+    ASSERT_TRUE(mixr::ReloadSample(s));
+    EXPECT_EQ(s, m->MIXR_LoadSample(s->name, 0));
+    EXPECT_EQ(s->channels, 2);
+    EXPECT_EQ(s->rate, 11025);
+    EXPECT_EQ(m->MIXR_GetChannelStatus(id), 0) << "the channel playing the old data stops";
+    const int32_t bytes = s->data_bytes;
+    WriteFile("reload.wav", Bytes{'R', 'I', 'F', 'F'});
+    EXPECT_FALSE(mixr::ReloadSample(s));
+    EXPECT_NE(log.find("FAILED: the sound keeps its old data\n"), std::string::npos) << log;
+    EXPECT_EQ(s->data_bytes, bytes);
+    EXPECT_EQ(s->channels, 2);
+    EXPECT_NE(s->data, nullptr);
+}
+
 TEST_F(AudioLoader, DebianAlsaWavsLoadAsCanonical48kMono) {
     const char* path = "/usr/share/sounds/alsa/Front_Center.wav";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "alsa-utils not installed";
