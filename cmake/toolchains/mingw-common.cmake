@@ -29,12 +29,24 @@ if(QUOLA_WINDOWS_PREFIX)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
 
-# Test programs and build-time runs go through Wine.
-find_program(QUOLA_WINE NAMES wine)
-if(QUOLA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUOLA_WINE})
-endif()
+# Test programs and build-time runs go through Wine, in a prefix of the target's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${QUOLA_MINGW_TRIPLE})
+# The DLLs the programs need at run time (SDL2 and the compiler's runtime), copied
+# beside them by the build.
+set(QUOLA_WINDOWS_RUNTIME_DLLS ${QUOLA_WINDOWS_PREFIX}/bin/SDL2.dll)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE found
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(IS_ABSOLUTE "${found}" AND EXISTS "${found}")
+    list(APPEND QUOLA_WINDOWS_RUNTIME_DLLS ${found})
+  endif()
+endforeach()
 
 # printf and friends with the C99 formats (%zu, %lld) rather than msvcrt's own.
-set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
-set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
+# SDL_MAIN_HANDLED: every program has its own main (SDL would rename it SDL_main).
+set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -DSDL_MAIN_HANDLED")
+set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -DSDL_MAIN_HANDLED")
+
+# The test lists are read from the programs when ctest runs, not after each link: Wine
+# starting in parallel with the build is slow and needs the copied DLLs.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

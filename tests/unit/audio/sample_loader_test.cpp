@@ -63,11 +63,11 @@ TEST_F(AudioLoader, WavReaderTable) {
         }
     }
     // The 8-bit samples are centred on 128 and widened.
-    MixrSample* s8 = m->MIXR_LoadSample((ScratchDir() / "wav6.wav").c_str(), 0);
+    MixrSample* s8 = m->MIXR_LoadSample((ScratchDir() / "wav6.wav").string().c_str(), 0);
     EXPECT_EQ(int16_t(s8->data[0] | s8->data[1] << 8), -32768);
     EXPECT_EQ(int16_t(s8->data[198] | s8->data[199] << 8), 127 * 256);
     // The data beyond the stated chunk is the file's bytes, not beyond it.
-    MixrSample* first = m->MIXR_LoadSample((ScratchDir() / "wav0.wav").c_str(), 0);
+    MixrSample* first = m->MIXR_LoadSample((ScratchDir() / "wav0.wav").string().c_str(), 0);
     EXPECT_EQ(0, std::memcmp(first->data, pcm.data(), pcm.size()));
 }
 

@@ -28,7 +28,7 @@ protected:
         root_ = fs::temp_directory_path() / ("quola-userfiles-" + std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
-        setenv("XDG_DATA_HOME", root_.c_str(), 1);
+        setenv("XDG_DATA_HOME", root_.string().c_str(), 1);
         std::memset(&prog_, 0, sizeof prog_);
         std::strcpy(prog_.name, "My Game: Part 2!");
         host.prog = &prog_;
@@ -136,7 +136,7 @@ TEST_F(UserFilesTest, NamesThatLeaveTheFolderOrHideFilesAreRefused) {
 
 TEST_F(UserFilesTest, AFifoIsNotReadAndDoesNotBlock) {
     ASSERT_NE(files_->GetUserDirectory(), nullptr);
-    ASSERT_EQ(mkfifo((Folder() / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((Folder() / "pipe").string().c_str(), 0600), 0);
     char buffer[8];
     EXPECT_EQ(files_->ReadUserFile("pipe", buffer, sizeof buffer), -1);
     EXPECT_EQ(files_->OpenUserFile("pipe", nullptr), nullptr);

@@ -137,7 +137,7 @@ protected:
         const char* path = std::getenv("PATH");
         saved_path_ = path ? path : "";
         setenv("PATH", ((dir_ / "bin").string() + ":" + saved_path_).c_str(), 1);
-        setenv("QUOLA_SHELL_RECORD", (dir_ / "record").c_str(), 1);
+        setenv("QUOLA_SHELL_RECORD", (dir_ / "record").string().c_str(), 1);
         saved_steps_ = SysShellSteps();
     }
     void TearDown() override {
@@ -224,7 +224,7 @@ TEST_F(Model3dShellExecute, LeadingDashNamesAFileNotAnOption) {
 }
 
 TEST_F(Model3dShellExecute, MissingHandlerIsQuiet) {
-    setenv("PATH", (dir_ / "empty").c_str(), 1);
+    setenv("PATH", (dir_ / "empty").string().c_str(), 1);
     EXPECT_FALSE(SysShellOpen("readme.txt"));
     EXPECT_EQ(GetInterface("ShellExecute", "readme.txt"), nullptr);
     EXPECT_EQ(GetInterface("ShellExecute", nullptr), nullptr);

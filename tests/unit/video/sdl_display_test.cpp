@@ -82,7 +82,7 @@ TEST_F(VideoSdlDisplayTest, WindowedFrameReachesTheWindowUnchanged) {
 
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "quola_video_shot.bmp";
     std::filesystem::remove(path);
-    ASSERT_TRUE(SaveScreenshotBMP(path.c_str()));
+    ASSERT_TRUE(SaveScreenshotBMP(path.string().c_str()));
     std::ifstream in(path, std::ios::binary);
     char magic[2] = {};
     in.read(magic, 2);
