@@ -199,6 +199,37 @@ TEST(RunnerImage, PngRoundTripIsExactAndOpaque) {
     std::remove(path.c_str());
     EXPECT_FALSE(LoadPng(path, back, error));
     EXPECT_FALSE(error.empty());
+    // A golden file is decoded as PNG only: a GIF or XPM named .png reaches no decoder.
+    for (const std::string& text : {std::string("GIF89a\x01\0\x01\0\0\0\0,", 14), std::string("/* XPM */\n")}) {
+        { std::ofstream(path, std::ios::binary) << text; }
+        EXPECT_FALSE(LoadPng(path, back, error));
+        EXPECT_EQ(error, "not a PNG file");
+    }
+    // A header that claims more than a bitmap may hold is refused before decoding.
+    {
+        // A chunk: length, type and data, CRC-32 of type and data.
+        const auto chunk = [](const std::string& body) {
+            uint32_t crc = 0xFFFFFFFFu;
+            for (const char c : body) {
+                crc ^= static_cast<uint8_t>(c);
+                for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            crc ^= 0xFFFFFFFFu;
+            std::string out;
+            for (const uint32_t v : {static_cast<uint32_t>(body.size() - 4), crc}) {
+                for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFFu);
+                if (out.size() == 4) out += body;
+            }
+            return out;
+        };
+        const std::string claim = "\x89PNG\r\n\x1A\n" +
+                                  chunk(std::string("IHDR\0\0\x80\0\0\0\x40\0\x08\x06\0\0\0", 17)) +  // 32768 x 16384
+                                  chunk(std::string("IDAT\x78\x9C\x03\0\0\0\0\x01", 12)) + chunk("IEND");
+        { std::ofstream(path, std::ios::binary) << claim; }
+        EXPECT_FALSE(LoadPng(path, back, error));
+        EXPECT_EQ(error, "PNG of 32768 x 16384 pixels refused");
+    }
+    std::remove(path.c_str());
 }
 
 TEST(RunnerWav, RawOutputBecomesACanonicalWav) {
