@@ -89,6 +89,14 @@ bool ReloadProgModule(const char* file_name) {
         SysFreeLibrary(library);
         return false;
     }
+    // The frame loop calls these without testing them: a record without one would end
+    // the game at its first call, so such a build is refused while the old one still runs.
+    if (!record->Init || !record->Shutdown || !record->Frame) {
+        Log("hot reload: the new %s's record lacks Init, Shutdown or Frame; the old module keeps running\n",
+            file_name);
+        SysFreeLibrary(library);
+        return false;
+    }
     // The old module's state, then its end.
     std::vector<uint8_t> state;
     int32_t saved = -1;
@@ -110,7 +118,7 @@ bool ReloadProgModule(const char* file_name) {
     if (saved >= 0 && restore) restore(state.data(), saved);
     Log("hot reload: the new module starts (%s)\n",
         saved >= 0 && restore ? "its state handed over" : "without a state handed over");
-    if (!record->Init || !record->Init()) {
+    if (!record->Init()) {
         Log("ERROR: hot reload: the new module's Init failed; quitting\n");
         Quit();
         return false;

@@ -53,11 +53,17 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
                                 g.File("runner.txt"));
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
 
-    Install(g, "", "this is not a shared library\n");
-    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "did not load")) << g.Read("logs/quo_0001.log");
-    const int frames_before = Count(g.Read("module_out.txt"), "gen 1 frame");
-    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame " + std::to_string(10 * (frames_before + 2))))
-        << "the old module stopped running";
+    // Two builds that must not take over: not a library, and a record without Frame.
+    const std::pair<std::string, std::string> broken[] = {{"", "did not load"},
+                                                          {RELOAD_MODULE_NO_FRAME, "lacks Init, Shutdown or Frame"}};
+    for (const auto& [build, message] : broken) {
+        SCOPED_TRACE(message);
+        Install(g, build, "this is not a shared library\n");
+        ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", message)) << g.Read("logs/quo_0001.log");
+        const int frames_before = Count(g.Read("module_out.txt"), "gen 1 frame");
+        ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame " + std::to_string(10 * (frames_before + 2))))
+            << "the old module stopped running";
+    }
 
     Install(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
@@ -66,6 +72,7 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     const std::string log = g.Read("logs/quo_0001.log");
     EXPECT_TRUE(Has(out, "gen 1 init restored -1")) << out;
     EXPECT_TRUE(Has(out, "gen 1 shutdown at ")) << out;
+    EXPECT_FALSE(Has(out, "gen 3")) << out;
     EXPECT_FALSE(Has(out, "gen 2 init restored -1")) << "the state was not handed over:\n" << out;
     EXPECT_TRUE(Has(out, "gen 2 shutdown at ")) << out;
     EXPECT_FALSE(Has(out, "marker moved")) << out;
@@ -81,6 +88,34 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
         EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0 &&
                      fs::last_write_time(e.path()) > start_time)
             << e.path();
+}
+
+// The demo rebuilt while it runs: the new build takes the square's place, the frame
+// count and the music over and goes on from there.
+TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
+    GameFolder g;
+    const fs::path demo = DEMO_DIR;
+    for (const char* name : {"prog.dll", "data.pak"}) fs::copy_file(demo / name, fs::path(g.path()) / name);
+    fs::copy(demo / "models", fs::path(g.path()) / "models", fs::copy_options::recursive);
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    // The square goes 4 pixels right a frame for 10 frames: from 300 to 340.
+    g.Write("keys.txt", "2 key_down Right\n12 key_up Right\n");
+    const int pid = StartRunner(g.path(),
+                                {"--headless", "--video", "software", "--frames", "3000", "--input",
+                                 g.File("keys.txt"), g.path()},
+                                g.File("runner.txt"), {"QUOLA_DEMO_GL=0"});
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> developer mode:")) << g.Read("logs/quo_0001.log");
+    // Well past the key's release before the new build arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Install(g, demo / "prog.dll");
+    const bool carried = WaitFor(g, "logs/quo_0001.log", "demo: a new build carries on");
+    kill(pid, SIGTERM);
+    WaitRunner(pid, g.File("runner.txt"), 10000);
+    const std::string log = g.Read("logs/quo_0001.log");
+    ASSERT_TRUE(carried) << log;
+    EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
+    EXPECT_TRUE(Has(log, "demo: a new build carries on: the square at 340, 300 after ")) << log;
+    EXPECT_EQ(Count(log, "demo: hello from the demo game"), 2) << log;
 }
 
 TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {

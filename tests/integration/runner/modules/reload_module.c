@@ -4,7 +4,8 @@
    "module_out.txt": "gen G init restored N" (N -1 when nothing came), every tenth
    frame "gen G frame N", and "gen G shutdown at N". Generation 2 quits 20 frames after
    its Init. With a "pic.png" in the folder it loads it once and writes every tenth
-   frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record). */
+   frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record). Built with
+   NO_FRAME its record has no Frame callback (a build the host must refuse). */
 #include <stdio.h>
 #include <string.h>
 
@@ -92,6 +93,11 @@ __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     prog.params.frame_period_ms = 10;
     prog.Init = Init;
     prog.Shutdown = Shutdown;
+#ifdef NO_FRAME
+    prog.Frame = NULL;
+    (void)Frame;
+#else
     prog.Frame = Frame;
+#endif
     return &prog;
 }
