@@ -364,7 +364,7 @@ static uint8_t Init(void) {
 static void Shutdown(void) {
     if (demo.server) Core()->NET_CloseNet(demo.server);
     if (demo.client) Core()->NET_CloseNet(demo.client);
-    Core()->Log("demo: %u frames in %.2f s\n", demo.frames, (double)demo.seconds);
+    Core()->Log("demo: %u frames in %.2f s, the square at %d, %d\n", demo.frames, (double)demo.seconds, demo.x, demo.y);
 }
 
 /* The first connected controller: the left stick (4 pixels a frame at full tilt) or the d-pad. */

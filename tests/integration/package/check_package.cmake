@@ -5,8 +5,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(NOT r EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
-foreach(f bin/quola bin/quopak bin/quola-run lib/quola/picture_codec.dll include/quola/core.h include/quola/prog.h
-          include/quola/userfiles.h)
+foreach(f bin/quola bin/quopak bin/qftmake bin/quomodel bin/quola-run lib/quola/picture_codec.dll
+          include/quola/core.h include/quola/prog.h include/quola/userfiles.h include/quola/gamepad.h
+          include/quola/hotreload.h)
   if(NOT EXISTS ${WORK_DIR}/prefix/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -97,7 +98,7 @@ file(RENAME ${WORK_DIR}/prefix ${WORK_DIR}/prefix.away)
 # Started from elsewhere, by its launcher and by the host's own path: both find the
 # game beside them.
 foreach(start package-consumer quola)
-  execute_process(COMMAND env CONSUMER_QUIT_AFTER=5 timeout 60 ${game}/${start}
+  execute_process(COMMAND env CONSUMER_QUIT_AFTER=5 XDG_DATA_HOME=${WORK_DIR}/xdg timeout 60 ${game}/${start}
                   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE r)
   if(NOT r EQUAL 0)
     file(RENAME ${WORK_DIR}/prefix.away ${WORK_DIR}/prefix)
@@ -119,6 +120,11 @@ foreach(log_file ${logs})
     endif()
   endforeach()
 endforeach()
+# Both runs counted their start in the per-user folder.
+file(READ ${WORK_DIR}/xdg/quola/Package_Consumer/starts.txt starts)
+if(NOT starts STREQUAL "2")
+  message(FATAL_ERROR "the bundle's runs counted '${starts}' starts in their per-user folder")
+endif()
 file(READ ${game}/logs/quo_0002.log log)
 string(FIND "${log}" "> no prog.dll in the current directory: the game folder is the executable's\n> game folder '/" at)
 if(at EQUAL -1)

@@ -95,8 +95,7 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
 TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
     GameFolder g;
     const fs::path demo = DEMO_DIR;
-    for (const char* name : {"prog.dll", "data.pak"}) fs::copy_file(demo / name, fs::path(g.path()) / name);
-    fs::copy(demo / "models", fs::path(g.path()) / "models", fs::copy_options::recursive);
+    CopyDemoInto(DEMO_DIR, g);
     g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
     // The square goes 4 pixels right a frame for 10 frames: from 300 to 340.
     g.Write("keys.txt", "2 key_down Right\n12 key_up Right\n");
