@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -130,21 +131,24 @@ TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
     EXPECT_FALSE(Has(g.Read("module_out.txt"), "gen 2")) << g.Read("module_out.txt");
 }
 
+// Writes a w x h picture to name in the folder, through a temporary file as editors do.
+void Picture(const GameFolder& g, const std::string& name, int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<size_t>(w * h), 0xFF336699u);
+    std::string error;
+    ASSERT_TRUE(SavePng(g.File(name + ".new"), img, error)) << error;
+    fs::rename(g.File(name + ".new"), g.File(name));
+}
+
 // A picture rewritten on disk is decoded again into the same record: the module's
 // pointer, taken once in Init, sees the new size; a broken file keeps the old picture.
 TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
     GameFolder g;
     g.CopyIn(RELOAD_MODULE_1, "prog.dll");
     g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
-    const auto picture = [&](int w, int h) {
-        Image img;
-        img.width = w;
-        img.height = h;
-        img.pixels.assign(static_cast<size_t>(w * h), 0xFF336699u);
-        std::string error;
-        ASSERT_TRUE(SavePng(g.File("pic.new.png"), img, error)) << error;
-        fs::rename(g.File("pic.new.png"), g.File("pic.png"));
-    };
+    const auto picture = [&](int w, int h) { Picture(g, "pic.png", w, h); };
     picture(2, 2);
     const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
                                 g.File("runner.txt"));
@@ -157,6 +161,39 @@ TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
     kill(pid, SIGTERM);
     WaitRunner(pid, g.File("runner.txt"), 10000);
     EXPECT_TRUE(Has(g.Read("logs/quo_0001.log"), "..reloading bitmap 'pic.png' (3x5x")) << g.Read("logs/quo_0001.log");
+}
+
+// A rebuilt pak is opened again and the record of a member that changed takes the new
+// picture (a member with the same bytes is left alone); a pak that does not open keeps
+// what the game loaded.
+TEST(RunnerHotReload, ARebuiltPakReloadsTheMembersThatChanged) {
+    GameFolder g;
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    const auto build_pak = [&](int w, int h) {
+        fs::create_directories(g.File("data"));
+        Picture(g, "data/pic.png", w, h);
+        const std::string command = "cd '" + g.path() + "' && '" QUOPAK_BIN "' build data >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::remove_all(g.File("data"));  // the pak alone serves the picture
+    };
+    build_pak(2, 2);
+    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
+                                g.File("runner.txt"));
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
+    g.Write("data.pak.new", "not a pak");
+    fs::rename(g.File("data.pak.new"), g.File("data.pak"));
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> the rebuilt pak 'data.pak' does not open"))
+        << g.Read("logs/quo_0001.log");
+    build_pak(2, 2);
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "..reloading pak")) << g.Read("logs/quo_0001.log");
+    build_pak(3, 5);
+    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.Read("module_out.txt");
+    kill(pid, SIGTERM);
+    WaitRunner(pid, g.File("runner.txt"), 10000);
+    const std::string log = g.Read("logs/quo_0001.log");
+    EXPECT_EQ(Count(log, "..reloading pak 'data.pak' (1 members)"), 2) << log;
+    EXPECT_EQ(Count(log, "..reloading bitmap 'pic.png' (3x5x"), 1) << log;
 }
 
 }  // namespace

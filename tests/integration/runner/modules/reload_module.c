@@ -4,7 +4,8 @@
    "module_out.txt": "gen G init restored N" (N -1 when nothing came), every tenth
    frame "gen G frame N", and "gen G shutdown at N". Generation 2 quits 20 frames after
    its Init. With a "pic.png" in the folder it loads it once and writes every tenth
-   frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record). Built with
+   frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record); with a
+   "data.pak" it takes pic.png from that pak (resource base "data"). Built with
    NO_FRAME its record has no Frame callback (a build the host must refuse). */
 #include <stdio.h>
 #include <string.h>
@@ -60,10 +61,11 @@ static uint8_t Init(void) {
     marker = again;
     {
         FILE* f = fopen("pic.png", "rb");
-        if (f) {
-            fclose(f);
-            pic = prog.core->LoadBitmap("pic.png");
-        }
+        FILE* pak = fopen("data.pak", "rb");
+        if (pak) prog.core->SetResourceBase(0, "data"); /* pic.png is then data/pic.png of the pak */
+        if (f || pak) pic = prog.core->LoadBitmap("pic.png");
+        if (f) fclose(f);
+        if (pak) fclose(pak);
     }
     Out("init restored %d", restored);
     return 1;
