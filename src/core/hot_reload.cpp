@@ -63,21 +63,27 @@ void Adopt(ProgInterface* record, const ProgInterface* old) {
 
 }  // namespace
 
-bool ReloadProgModule(const char* file_name) {
-    ProgInterface* old = host.prog;
-    if (!old) return false;
-    // A copy of its own, so the old module stays mapped while the new one is tried.
+void* LoadLibraryCopy(const char* file_name, std::string& error) {
     std::error_code ec;
     // Named by the clock and a count, so two games reloading at once never share a copy.
     const fs::path copy = fs::temp_directory_path(ec) / ("quola-reload-" + std::to_string(SysMicroseconds()) + "-" +
                                                          std::to_string(++reload.copies) + ".dll");
     if (!fs::copy_file(file_name, copy, fs::copy_options::overwrite_existing, ec)) {
-        Log("hot reload: %s not copied (%s); the old module keeps running\n", file_name, ec.message().c_str());
-        return false;
+        error = "not copied: " + ec.message();
+        return nullptr;
     }
     void* library = SysLoadLibrary(copy.c_str());
-    const std::string load_error = SysLibraryError();
+    if (!library) error = SysLibraryError();
     fs::remove(copy, ec);  // mapped now (or refused): the file is not needed
+    return library;
+}
+
+bool ReloadProgModule(const char* file_name) {
+    ProgInterface* old = host.prog;
+    if (!old) return false;
+    // A copy of its own, so the old module stays mapped while the new one is tried.
+    std::string load_error;
+    void* library = LoadLibraryCopy(file_name, load_error);
     if (!library) {
         Log("hot reload: the new %s did not load (%s); the old module keeps running\n", file_name, load_error.c_str());
         return false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,13 @@ void Install(const GameFolder& g, const std::string& from_file, const std::strin
     if (from_file.empty()) g.Write("prog.dll.new", contents);
     else fs::copy_file(from_file, temp, fs::copy_options::overwrite_existing);
     fs::rename(temp, g.File("prog.dll"));
+}
+
+// Writes a new prog.dll over the old file's own bytes, as a plain copy does.
+void InstallInPlace(const GameFolder& g, const std::string& from_file) {
+    std::ifstream in(from_file, std::ios::binary);
+    std::ofstream out(g.File("prog.dll"), std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -89,6 +97,21 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
         EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0 &&
                      fs::last_write_time(e.path()) > start_time)
             << e.path();
+}
+
+// A new build written over the very file the running module came from: the host runs a
+// copy in developer mode, so the old code is untouched until the new build takes over.
+TEST(RunnerHotReload, ABuildWrittenOverTheRunningFileTakesOverCleanly) {
+    GameFolder g;
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
+                                g.File("runner.txt"));
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
+    InstallInPlace(g, RELOAD_MODULE_2);
+    const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Has(g.Read("module_out.txt"), "gen 2 shutdown at ")) << g.Read("module_out.txt");
 }
 
 // The demo rebuilt while it runs: the new build takes the square's place, the frame

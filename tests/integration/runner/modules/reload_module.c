@@ -16,6 +16,13 @@
 #define GENERATION 1
 #endif
 
+/* Generation 2 carries 8 KiB more code, laid out differently from generation 1's: a
+   host that ran generation 1 from the very file that generation 2 overwrites would run
+   the wrong bytes. */
+#if GENERATION == 2
+__attribute__((used)) static void Padding(void) { __asm__ volatile(".fill 8192, 1, 0x90"); }
+#endif
+
 static ProgInterface prog;
 static int frames;
 static int restored = -1;
