@@ -47,6 +47,15 @@ void InstallInPlace(const GameFolder& g, const std::string& from_file) {
     out << in.rdbuf();
 }
 
+// Generation 1 of the reload module in the folder, started under quola-run (real time,
+// at most frames frames); returns the process id.
+int StartGeneration1(const GameFolder& g, bool developer_mode, const std::string& frames = "3000") {
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", developer_mode ? "developer_mode 1\nlog_to_file 1\n" : "log_to_file 1\n");
+    return StartRunner(g.path(), {"--headless", "--video", "software", "--frames", frames, g.path()},
+                       g.File("runner.txt"));
+}
+
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -56,10 +65,7 @@ int Count(const std::string& text, const std::string& part) {
 TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsState) {
     const auto start_time = fs::file_time_type::clock::now();
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, true);
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
 
     // Two builds that must not take over: not a library, and a record without Frame.
@@ -103,10 +109,7 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
 // copy in developer mode, so the old code is untouched until the new build takes over.
 TEST(RunnerHotReload, ABuildWrittenOverTheRunningFileTakesOverCleanly) {
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, true);
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
     InstallInPlace(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
@@ -143,10 +146,7 @@ TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
 
 TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "log_to_file 1\n");
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "80", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, false, "80");
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 10"));
     Install(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
@@ -169,12 +169,9 @@ void Picture(const GameFolder& g, const std::string& name, int w, int h) {
 // pointer, taken once in Init, sees the new size; a broken file keeps the old picture.
 TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
     const auto picture = [&](int w, int h) { Picture(g, "pic.png", w, h); };
     picture(2, 2);
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, true);
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
     g.Write("pic.new.png", "not a picture");
     fs::rename(g.File("pic.new.png"), g.File("pic.png"));
@@ -191,8 +188,6 @@ TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
 // what the game loaded.
 TEST(RunnerHotReload, ARebuiltPakReloadsTheMembersThatChanged) {
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
     const auto build_pak = [&](int w, int h) {
         fs::create_directories(g.File("data"));
         Picture(g, "data/pic.png", w, h);
@@ -201,8 +196,7 @@ TEST(RunnerHotReload, ARebuiltPakReloadsTheMembersThatChanged) {
         fs::remove_all(g.File("data"));  // the pak alone serves the picture
     };
     build_pak(2, 2);
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, true);
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
     g.Write("data.pak.new", "not a pak");
     fs::rename(g.File("data.pak.new"), g.File("data.pak"));
