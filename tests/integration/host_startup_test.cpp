@@ -199,8 +199,9 @@ TEST(HostStartup, WindowedZeroSizeIsPassedOnUnchecked) {
 }
 
 TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
-    // A first instance that runs long enough for the second to start.
-    Game first(TEST_MODULE, "single_instance 1\nquit_after_frames 300\n");
+    // A first instance that runs until the second has been refused (a file "quit" ends
+    // it; 60 s at most).
+    Game first(TEST_MODULE, "single_instance 1\nquit_after_frames 6000\nquit_on_file 1\n");
     Game second(TEST_MODULE, "single_instance 1\n");
     pid_t pid = fork();
     if (pid == 0) {
@@ -210,6 +211,7 @@ TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
     // Wait until the first instance is inside its frame loop.
     for (int i = 0; i < 400 && first.ModuleOut().find("init") == std::string::npos; ++i) usleep(10000);
     RunResult r = second.Run();
+    first.folder.Write("quit", "");
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(r.exit_code, 255);  // -1

@@ -10,6 +10,7 @@
 
 static ProgInterface prog;
 static int quit_after_frames = 3;
+static int quit_on_file;
 static int init_result = 1;
 static int frames = 0;
 static int events = 0;
@@ -99,6 +100,13 @@ static void Frame(float seconds) {
     if (load_images && frames == load_images) LoadImages();
     if (exit_notes && frames == 5) Note("frame 5");
     if (frames >= quit_after_frames) prog.core->Quit();
+    if (quit_on_file && frames % 10 == 0) { /* a file "quit" in the folder ends the run */
+        FILE* f = fopen("quit", "rb");
+        if (f) {
+            fclose(f);
+            prog.core->Quit();
+        }
+    }
 }
 
 static int32_t Event(ProgEvent e) {
@@ -115,6 +123,7 @@ static void ReadSettings(void) {
     while (fscanf(f, "%63s %d", key, &value) == 2) {
         if (!strcmp(key, "frame_period_ms")) prog.params.frame_period_ms = value;
         else if (!strcmp(key, "quit_after_frames")) quit_after_frames = value;
+        else if (!strcmp(key, "quit_on_file")) quit_on_file = value;
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "return_null")) return_null = value;
         else if (!strcmp(key, "crash_in_init")) crash_in_init = value;

@@ -116,6 +116,36 @@ TEST(RunnerScript, EventsAreParsedAndSortedByFrame) {
     EXPECT_FALSE(ev[10].has_point);
 }
 
+// The scripted pad: buttons and axes by name in the engine's order, axis values scaled
+// to the controller's range, and pad_tap's release at the next frame.
+TEST(RunnerScript, PadEventsCarryTheirButtonAxisAndValue) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 pad_connect\n2 pad_tap A\n2 pad_down DpRight\n4 pad_axis lefty -1\n"
+                                 "4 pad_axis righttrigger 1\n4 pad_axis leftx 0.5\n5 pad_up dpright\n6 pad_disconnect\n",
+                                 ev, error))
+        << error;
+    struct Want {
+        int64_t frame;
+        ScriptAction action;
+        int32_t code, x;
+    };
+    const Want want[] = {
+        {1, ScriptAction::PadConnect, 0, 0},      {2, ScriptAction::PadButtonDown, 0, 0},
+        {2, ScriptAction::PadButtonDown, 14, 0},  {3, ScriptAction::PadButtonUp, 0, 0},
+        {4, ScriptAction::PadAxis, 1, -32768},    {4, ScriptAction::PadAxis, 5, 32767},
+        {4, ScriptAction::PadAxis, 0, 16384},     {5, ScriptAction::PadButtonUp, 14, 0},
+        {6, ScriptAction::PadDisconnect, 0, 0},
+    };
+    ASSERT_EQ(ev.size(), std::size(want));
+    for (size_t i = 0; i < ev.size(); ++i) {
+        EXPECT_EQ(ev[i].frame, want[i].frame) << i;
+        EXPECT_EQ(ev[i].action, want[i].action) << i;
+        EXPECT_EQ(ev[i].code, want[i].code) << i;
+        EXPECT_EQ(ev[i].x, want[i].x) << i;
+    }
+}
+
 TEST(RunnerScript, KeyNamesAndCodes) {
     const struct {
         const char* word;
@@ -146,6 +176,13 @@ TEST(RunnerScript, BadLinesNameTheirLine) {
         {"5 click left 1\n", "left, right or middle"},
         {"5 wheel 0\n", "number of notches"},
         {"5 wheel 300\n", "number of notches"},
+        {"5 pad_connect 1\n", "pad_connect takes nothing"},
+        {"5 pad_down z\n", "takes a pad button"},
+        {"5 pad_tap\n", "takes a pad button"},
+        {"5 pad_axis leftz 0\n", "pad_axis takes an axis"},
+        {"5 pad_axis leftx 1.5\n", "a value from -1 to 1"},
+        {"5 pad_axis leftx nan\n", "a value from -1 to 1"},
+        {"5 pad_axis leftx 0.5x\n", "a value from -1 to 1"},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> ev;
