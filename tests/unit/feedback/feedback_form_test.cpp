@@ -184,6 +184,23 @@ TEST_F(FeedbackFormTest, AReplyFromAnotherPortIsIgnored) {
     EXPECT_TRUE(Logged("Recv: 'X refused'"));
 }
 
+TEST_F(FeedbackFormTest, AReplyIsLoggedWithItsControlCharactersShown) {
+    Serve([](UdpPeer& s) { s.Reply("X no\nSending 'forged'\x1b[2J"); });
+    Script script;
+    script.steps = {[](Dialog* d) {
+                        Click(d, kFeedbackSend);
+                        return true;
+                    },
+                    [&](Dialog* d) {
+                        if (boxes.empty()) return false;
+                        Click(d, kFeedbackDontSend);
+                        return true;
+                    }};
+    Drive(script);
+    ShowFeedbackForm();
+    EXPECT_TRUE(Logged("Recv: 'X no\\x0ASending 'forged'\\x1B[2J'"));
+}
+
 TEST_F(FeedbackFormTest, TheSendStartsOnTheFiftiethMessageAfterTheClick) {
     Serve([](UdpPeer& s) { s.Reply("A"); });
     FeedbackDialogProc(nullptr, kDlgCommand, kFeedbackSend, 0);
