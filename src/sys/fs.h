@@ -33,6 +33,8 @@ bool SysCreateDirectory(const char* path);
 // platform listing does; false when it cannot be listed, with the system's reason
 // (strerror) in *reason when reason is not null.
 bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason = nullptr);
+// Makes path the process's current directory; false when it cannot.
+bool SysChangeDirectory(const char* path);
 // True when nothing stands at path (not even a dangling link): a failed open or listing
 // of it is "missing", not a refusal.
 bool SysPathIsMissing(const char* path);
