@@ -52,6 +52,13 @@ function(quola_add_game_bundle)
 set -e
 here=$(cd \"$(dirname \"$0\")\" && pwd)
 if [ \"\${1:-}\" = --install-desktop-entry ]; then
+  # A desktop entry cannot hold these in a path without two layers of escapes that
+  # launchers read differently: refuse rather than write an entry that runs something else.
+  case \"$here\" in
+    *[\\\"\\`\\$\\\\%]*|*'\n'*)
+      echo \"cannot add a desktop entry: the folder's path holds a quote, \\`, \\$, \\\\, % or a line break: $here\" >&2
+      exit 1 ;;
+  esac
   apps=\"\${XDG_DATA_HOME:-$HOME/.local/share}/applications\"
   mkdir -p \"$apps\"
   while IFS= read -r line; do

@@ -34,6 +34,8 @@ struct HotReloadState {
     bool pending = false;
     uint64_t last_change_us = 0;
     int copies = 0;
+    // Copies that could not be removed while loaded (Windows keeps a loaded file).
+    std::vector<fs::path> leftovers;
 };
 HotReloadState reload;
 
@@ -74,8 +76,18 @@ void* LoadLibraryCopy(const char* file_name, std::string& error) {
     }
     void* library = SysLoadLibrary(copy.c_str());
     if (!library) error = SysLibraryError();
-    fs::remove(copy, ec);  // mapped now (or refused): the file is not needed
+    // Mapped now (or refused): the file is not needed, where the system lets it go.
+    if (!fs::remove(copy, ec) && fs::exists(copy, ec)) reload.leftovers.push_back(copy);
     return library;
+}
+
+void RemoveUnusedLibraryCopies() {
+    std::vector<fs::path> still;
+    for (const fs::path& copy : reload.leftovers) {
+        std::error_code ec;
+        if (!fs::remove(copy, ec) && fs::exists(copy, ec)) still.push_back(copy);
+    }
+    reload.leftovers.swap(still);
 }
 
 bool ReloadProgModule(const char* file_name) {
@@ -120,6 +132,7 @@ bool ReloadProgModule(const char* file_name) {
     Adopt(record, old);
     host.prog = record;
     ReplaceProgModuleLibrary(library);  // the old module's code is gone from here on
+    RemoveUnusedLibraryCopies();
     auto restore = reinterpret_cast<QP_RestoreStateFn>(SysGetSymbol(library, QUOLA_RESTORE_STATE_ENTRY));
     if (saved >= 0 && restore) restore(state.data(), saved);
     Log("hot reload: the new module starts (%s)\n",

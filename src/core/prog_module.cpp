@@ -46,6 +46,7 @@ void UnloadProgModule() {
     if (prog_library) SysFreeLibrary(prog_library);
     prog_library = nullptr;
     host.prog = nullptr;
+    RemoveUnusedLibraryCopies();
 }
 
 void* ProgModuleLibrary() { return prog_library; }

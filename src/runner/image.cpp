@@ -19,6 +19,7 @@ namespace {
 constexpr int64_t kMaxGoldenFileBytes = 256LL << 20;
 constexpr uint64_t kMaxGoldenPixels = uint64_t{1} << 28;  // the bitmap table's limit
 constexpr size_t kMaxChunkBytes = size_t{64} << 20;        // one chunk, and all kept ancillary chunks
+constexpr uint64_t kMaxDeflateRatio = 1032;                // deflate's largest expansion
 
 struct PngReader {
     spng_ctx* ctx = spng_ctx_new(0);
@@ -66,6 +67,18 @@ bool LoadPng(const std::string& path, Image& image, std::string& error) {
     const uint64_t count = static_cast<uint64_t>(header.width) * header.height;
     if (count == 0 || count > kMaxGoldenPixels) {
         error = "PNG of " + std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels refused";
+        return false;
+    }
+    // Deflate packs at most 1032 bytes into one, so a file smaller than the picture's
+    // rows / 1032 cannot hold it: refused before the picture's memory is taken.
+    int channels = 1;
+    if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR) channels = 3;
+    if (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) channels = 2;
+    if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) channels = 4;
+    const uint64_t row_bytes = (uint64_t{header.width} * static_cast<uint64_t>(channels) * header.bit_depth + 7) / 8;
+    if (row_bytes * header.height > static_cast<uint64_t>(bytes.size()) * kMaxDeflateRatio) {
+        error = "PNG of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                " pixels cannot fit in " + std::to_string(bytes.size()) + " bytes";
         return false;
     }
     // Decoded as R, G, B, A bytes straight into the words, then turned in place.

@@ -150,3 +150,12 @@ string(FIND "${entry}" "Exec=\"${player}/package-consumer/package-consumer\"" at
 if(NOT r EQUAL 0 OR at EQUAL -1)
   message(FATAL_ERROR "the desktop entry was not installed with the bundle's paths:\n${entry}")
 endif()
+# Unpacked under a folder whose name a launcher would read as a variable: refused, no entry.
+file(REMOVE_RECURSE ${WORK_DIR}/xdg)
+file(MAKE_DIRECTORY "${WORK_DIR}/odd$HOME")
+file(COPY ${player}/package-consumer DESTINATION "${WORK_DIR}/odd$HOME")
+execute_process(COMMAND env XDG_DATA_HOME=${WORK_DIR}/xdg "${WORK_DIR}/odd$HOME/package-consumer/package-consumer"
+                        --install-desktop-entry RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
+if(r EQUAL 0 OR EXISTS ${WORK_DIR}/xdg/applications/package-consumer.desktop OR NOT err MATCHES "cannot add a desktop entry")
+  message(FATAL_ERROR "a desktop entry was written for a path with a '$': ${r} ${err}")
+endif()

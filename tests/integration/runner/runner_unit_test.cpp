@@ -259,12 +259,19 @@ TEST(RunnerImage, PngRoundTripIsExactAndOpaque) {
             }
             return out;
         };
-        const std::string claim = "\x89PNG\r\n\x1A\n" +
-                                  chunk(std::string("IHDR\0\0\x80\0\0\0\x40\0\x08\x06\0\0\0", 17)) +  // 32768 x 16384
-                                  chunk(std::string("IDAT\x78\x9C\x03\0\0\0\0\x01", 12)) + chunk("IEND");
-        { std::ofstream(path, std::ios::binary) << claim; }
-        EXPECT_FALSE(LoadPng(path, back, error));
-        EXPECT_EQ(error, "PNG of 32768 x 16384 pixels refused");
+        // Over the bitmap limit; under it, but far more than a few bytes of deflate can hold.
+        const struct {
+            const char* size;  // width and height, big-endian
+            const char* error;
+        } claims[] = {{"\0\0\x80\0\0\0\x40\0", "PNG of 32768 x 16384 pixels refused"},
+                      {"\0\0\x40\0\0\0\x40\0", "PNG of 16384 x 16384 pixels cannot fit in 65 bytes"}};
+        for (const auto& c : claims) {
+            const std::string claim = "\x89PNG\r\n\x1A\n" + chunk("IHDR" + std::string(c.size, 8) + std::string("\x08\x06\0\0\0", 5)) +
+                                      chunk(std::string("IDAT\x78\x9C\x03\0\0\0\0\x01", 12)) + chunk("IEND");
+            { std::ofstream(path, std::ios::binary) << claim; }
+            EXPECT_FALSE(LoadPng(path, back, error));
+            EXPECT_EQ(error, c.error);
+        }
     }
     std::remove(path.c_str());
 }
