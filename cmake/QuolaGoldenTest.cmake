@@ -24,6 +24,9 @@ endif()
 if(INPUT)
   list(APPEND args --input "${INPUT}")
 endif()
+# The game's per-user folder (UserFiles) lies inside the fresh game folder, so a run never
+# sees what an earlier run or the player saved.
+set(ENV{XDG_DATA_HOME} "${FOLDER}/user-data")
 execute_process(COMMAND "${QUOLA_RUN}" ${args} "${FOLDER}" RESULT_VARIABLE code OUTPUT_VARIABLE report
                 ERROR_VARIABLE report)
 message("${report}")

@@ -32,13 +32,24 @@ function(quola_add_pak target)
   set(stage "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(pak "${stage}/${name}.pak")
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS "${dir}/*")
-  file(MAKE_DIRECTORY "${stage}")
+  # The list of the tree's files, rewritten only when it changes: a file removed from
+  # the tree (which leaves every remaining file as old as before) rebuilds the pak too.
+  set(manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}.files")
+  string(REPLACE ";" "\n" listed "${inputs}")
+  set(written "")
+  if(EXISTS "${manifest}")
+    file(READ "${manifest}" written)
+  endif()
+  if(NOT written STREQUAL "${listed}\n")
+    file(WRITE "${manifest}" "${listed}\n")
+  endif()
   add_custom_command(OUTPUT "${pak}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}/${name}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}"
     COMMAND ${CMAKE_COMMAND} -E copy_directory "${dir}" "${stage}/${name}"
-    COMMAND Quola::quopak build "${name}"
-    WORKING_DIRECTORY "${stage}"
-    DEPENDS ${inputs} Quola::quopak
+    COMMAND ${CMAKE_COMMAND} -E chdir "${stage}" "$<TARGET_FILE:Quola::quopak>" build "${name}"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    DEPENDS ${inputs} "${manifest}" Quola::quopak
     COMMENT "Building ${name}.pak"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS "${pak}")

@@ -31,6 +31,7 @@ const char* const kPadButtons[] = {"a",         "b",          "x",           "y"
                                    "guide",     "start",      "leftstick",   "rightstick", "leftshoulder",
                                    "rightshoulder", "dpup",   "dpdown",      "dpleft",   "dpright"};
 const char* const kPadAxes[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+constexpr int32_t kFirstTriggerAxis = 4;   // lefttrigger
 
 template <size_t N>
 int32_t IndexOf(const char* const (&names)[N], const std::string& word) {
@@ -72,13 +73,18 @@ bool ParseButton(const std::string& word, int32_t& out) {
     return true;
 }
 
-// A pad axis value -1 .. 1 (triggers 0 .. 1) as the controller's -32768 .. 32767.
-bool ParseAxisValue(const std::string& word, int32_t& out) {
+// A pad axis value as the controller's -32768 .. 32767: a stick's -1 .. 1, or a trigger's
+// 0 .. 1, which the controller mapping reads from the axis's whole range (-32768 is 0).
+bool ParseAxisValue(const std::string& word, bool trigger, int32_t& out) {
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(word.c_str(), &end);
-    if (word.empty() || errno != 0 || *end != 0 || !(v >= -1.0 && v <= 1.0)) return false;
-    out = v < 0 ? static_cast<int32_t>(v * 32768.0 - 0.5) : static_cast<int32_t>(v * 32767.0 + 0.5);
+    const double low = trigger ? 0.0 : -1.0;
+    if (word.empty() || errno != 0 || *end != 0 || !(v >= low && v <= 1.0)) return false;
+    if (trigger)
+        out = static_cast<int32_t>(v * 65535.0 + 0.5) - 32768;
+    else
+        out = v < 0 ? static_cast<int32_t>(v * 32768.0 - 0.5) : static_cast<int32_t>(v * 32767.0 + 0.5);
     if (out < -32768) out = -32768;
     return true;
 }
@@ -244,9 +250,10 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
             PushPress(out, e, ScriptAction::PadButtonDown, ScriptAction::PadButtonUp, event == "pad_up",
                       event == "pad_tap");
         } else if (event == "pad_axis") {
-            if (args != 2 || (e.code = IndexOf(kPadAxes, Lower(w[2]))) < 0 || !ParseAxisValue(w[3], e.x))
+            if (args != 2 || (e.code = IndexOf(kPadAxes, Lower(w[2]))) < 0 ||
+                !ParseAxisValue(w[3], e.code >= kFirstTriggerAxis, e.x))
                 return fail("pad_axis takes an axis (leftx, lefty, rightx, righty, lefttrigger, righttrigger) and a "
-                            "value from -1 to 1");
+                            "value from -1 to 1 (0 to 1 for a trigger)");
             e.action = ScriptAction::PadAxis;
             out.push_back(e);
         } else {

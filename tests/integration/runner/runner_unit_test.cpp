@@ -122,7 +122,8 @@ TEST(RunnerScript, PadEventsCarryTheirButtonAxisAndValue) {
     std::vector<ScriptEvent> ev;
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 pad_connect\n2 pad_tap A\n2 pad_down DpRight\n4 pad_axis lefty -1\n"
-                                 "4 pad_axis righttrigger 1\n4 pad_axis leftx 0.5\n5 pad_up dpright\n6 pad_disconnect\n",
+                                 "4 pad_axis righttrigger 1\n4 pad_axis leftx 0.5\n4 pad_axis lefttrigger 0\n"
+                                 "4 pad_axis lefttrigger 0.25\n5 pad_up dpright\n6 pad_disconnect\n",
                                  ev, error))
         << error;
     struct Want {
@@ -134,7 +135,8 @@ TEST(RunnerScript, PadEventsCarryTheirButtonAxisAndValue) {
         {1, ScriptAction::PadConnect, 0, 0},      {2, ScriptAction::PadButtonDown, 0, 0},
         {2, ScriptAction::PadButtonDown, 14, 0},  {3, ScriptAction::PadButtonUp, 0, 0},
         {4, ScriptAction::PadAxis, 1, -32768},    {4, ScriptAction::PadAxis, 5, 32767},
-        {4, ScriptAction::PadAxis, 0, 16384},     {5, ScriptAction::PadButtonUp, 14, 0},
+        {4, ScriptAction::PadAxis, 0, 16384},     {4, ScriptAction::PadAxis, 4, -32768},  // a trigger's 0
+        {4, ScriptAction::PadAxis, 4, -16384},    {5, ScriptAction::PadButtonUp, 14, 0},
         {6, ScriptAction::PadDisconnect, 0, 0},
     };
     ASSERT_EQ(ev.size(), std::size(want));
@@ -183,6 +185,7 @@ TEST(RunnerScript, BadLinesNameTheirLine) {
         {"5 pad_axis leftx 1.5\n", "a value from -1 to 1"},
         {"5 pad_axis leftx nan\n", "a value from -1 to 1"},
         {"5 pad_axis leftx 0.5x\n", "a value from -1 to 1"},
+        {"5 pad_axis lefttrigger -0.5\n", "0 to 1 for a trigger"},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> ev;
