@@ -23,7 +23,7 @@ typedef struct UserFilesInterface {
     int32_t version; /* QUOLA_USERFILES_VERSION */
     /* The folder, ending in '/', created on first use; null when it cannot be created (logged); valid for the run */
     const char* (*GetUserDirectory)(void);
-    /* Opens NAME for reading ("rb"), regular files only; null when missing or refused; size_out (may be null) gets its bytes */
+    /* Opens NAME for reading ("rb"), regular files only; null when missing or refused; size_out (may be null) gets its bytes, 0 when null is returned */
     FILE* (*OpenUserFile)(const char* name, int32_t* size_out);
     /* Closes a stream from OpenUserFile; null is ignored */
     void (*CloseUserFile)(FILE* stream);

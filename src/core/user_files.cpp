@@ -61,6 +61,7 @@ bool MakeParents(const std::string& path, std::string& error) {
 const char* GetUserDirectory() { return Folder(); }
 
 FILE* OpenUserFile(const char* name, int32_t* size_out) {
+    if (size_out) *size_out = 0;   // also when nothing is opened
     std::string path, error;
     if (!PathOf(name, "open", path)) return nullptr;
     int64_t size = 0;

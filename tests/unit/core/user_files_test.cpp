@@ -91,7 +91,9 @@ TEST_F(UserFilesTest, WholeFilesRoundTripAndAReplaceIsAtomic) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(size, 8);
     files_->CloseUserFile(f);
-    EXPECT_EQ(files_->OpenUserFile("nothing.dat", nullptr), nullptr);
+    size = 77;
+    EXPECT_EQ(files_->OpenUserFile("nothing.dat", &size), nullptr);
+    EXPECT_EQ(size, 0) << "a missing file's size is 0, not what the variable held";
     EXPECT_EQ(files_->ReadUserFile("nothing.dat", small, sizeof small), -1);
 
     ASSERT_TRUE(files_->RenameUserFile("save.dat", "slots/backup.dat"));
