@@ -75,7 +75,8 @@ bool ReloadProgModule(const char* file_name) {
         Log("hot reload: %s not copied (%s); the old module keeps running\n", file_name, ec.message().c_str());
         return false;
     }
-    void* library = SysLoadLibrary(copy.c_str());
+    const std::u8string copy_name = copy.u8string();  // the engine's names are UTF-8 everywhere
+    void* library = SysLoadLibrary(reinterpret_cast<const char*>(copy_name.c_str()));
     const std::string load_error = SysLibraryError();
     fs::remove(copy, ec);  // mapped now (or refused): the file is not needed
     if (!library) {

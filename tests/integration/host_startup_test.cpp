@@ -2,16 +2,13 @@
 // start-up order, exit codes and the values the host writes into the record.
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <csignal>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "integration/process.h"
@@ -58,8 +55,8 @@ struct Game {
         return all;
     }
     RunResult Run(const std::vector<std::string>& env = {}) { return RunIn(folder, QUOLA_BIN, Env(env)); }
-    std::string LogText() const { return folder.Read("logs/quo_0001.log"); }
-    std::string ModuleOut() const { return folder.Read("module_out.txt"); }
+    std::string LogText() const { return folder.ReadText("logs/quo_0001.log"); }
+    std::string ModuleOut() const { return folder.ReadText("module_out.txt"); }
 };
 
 TEST(HostStartup, NormalRunLogsEveryPhaseInOrderAndExitsZero) {
@@ -103,7 +100,7 @@ TEST(HostStartup, LogNumberAdvancesWhileEarlierLogsExist) {
     Game g;
     ASSERT_EQ(g.Run().exit_code, 0);
     ASSERT_EQ(g.Run().exit_code, 0);
-    EXPECT_NE(g.folder.Read("logs/quo_0002.log").find("INIT QUOLA"), std::string::npos);
+    EXPECT_NE(g.folder.ReadText("logs/quo_0002.log").find("INIT QUOLA"), std::string::npos);
 }
 
 TEST(HostStartup, NoLogFileWithoutLogToFile) {
@@ -137,8 +134,8 @@ TEST(HostStartup, ModuleLoadFailuresExitZeroWithTheirFatalLine) {
         }
         RunResult r = RunIn(folder, QUOLA_BIN, {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")});
         EXPECT_EQ(r.exit_code, 0);
-        ExpectInOrder(folder.Read("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", c.fatal_line});
-        EXPECT_EQ(folder.Read("boxes.txt"), "") << "no message box on a module failure";
+        ExpectInOrder(folder.ReadText("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", c.fatal_line});
+        EXPECT_EQ(folder.ReadText("boxes.txt"), "") << "no message box on a module failure";
     }
 }
 
@@ -200,20 +197,17 @@ TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
     // A first instance that runs long enough for the second to start.
     Game first(TEST_MODULE, "single_instance 1\nquit_after_frames 300\n");
     Game second(TEST_MODULE, "single_instance 1\n");
-    pid_t pid = fork();
-    if (pid == 0) {
-        RunResult r = first.Run();
-        _exit(r.exit_code);
-    }
+    RunResult first_result;
+    std::thread first_run([&] { first_result = first.Run(); });
     // Wait until the first instance is inside its frame loop.
-    for (int i = 0; i < 400 && first.ModuleOut().find("init") == std::string::npos; ++i) usleep(10000);
+    for (int i = 0; i < 400 && first.ModuleOut().find("init") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     RunResult r = second.Run();
-    int status = 0;
-    waitpid(pid, &status, 0);
+    first_run.join();
     EXPECT_EQ(r.exit_code, 255);  // -1
-    EXPECT_NE(second.folder.Read("boxes.txt").find("Quola Test Module|This game is already running on this computer."),
+    EXPECT_NE(second.folder.ReadText("boxes.txt").find("Quola Test Module|This game is already running on this computer."),
               std::string::npos);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(first_result.exit_code, 0);
 }
 
 TEST(HostStartup, ClosingTheWindowRunsTheModulesExitHandlersButNotItsShutdown) {
@@ -261,7 +255,7 @@ TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {
     RunResult r = RunIn(g.folder, g.folder.File("bin/quola"), {"QUOLA_MESSAGE_BOX_LOG=" + g.folder.File("boxes.txt")});
     EXPECT_EQ(r.exit_code, 0);
     ExpectInOrder(g.LogText(), {"=> Core init", "<= Missing file: 'picture_codec.dll'."});
-    EXPECT_EQ(g.folder.Read("boxes.txt"),
+    EXPECT_EQ(g.folder.ReadText("boxes.txt"),
               "quola is upset|Missing file picture_codec.dll\n\n"
               "Quola Core|Unable to initialize system. See generated log for details.\n");
     EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
@@ -318,7 +312,7 @@ TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
         ExpectEndedBySignal(r, c.signal);
         ExpectInOrder(g.LogText(), {"=> Prog init", c.log_before, c.crash_line});
         EXPECT_NE(r.terminal.find(std::string(c.crash_line) + "\n"), std::string::npos) << r.terminal;
-        EXPECT_NE(g.folder.Read("logs/stderr.txt").find(c.crash_line), std::string::npos);
+        EXPECT_NE(g.folder.ReadText("logs/stderr.txt").find(c.crash_line), std::string::npos);
     }
 }
 
@@ -361,8 +355,8 @@ TEST(HostStartup, BrokenModuleFilesFailWithTheirReasonOnTheTerminal) {
             const std::string fatal = "<= [FATAL] ProgImp Library not found or bad.\n";
             ASSERT_EQ(r.terminal.rfind(fatal, 0), 0u) << r.terminal;
             EXPECT_EQ(r.terminal.find(c.reason), fatal.size()) << r.terminal;
-            if (config[12] == '1') ExpectInOrder(folder.Read("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", fatal.substr(0, fatal.size() - 1)});
-            EXPECT_EQ(folder.Read("boxes.txt"), "");
+            if (config[12] == '1') ExpectInOrder(folder.ReadText("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", fatal.substr(0, fatal.size() - 1)});
+            EXPECT_EQ(folder.ReadText("boxes.txt"), "");
         }
     }
 }
@@ -378,7 +372,7 @@ TEST(HostStartup, WithoutADisplayVideoFailsVisiblyInsteadOfRunningUnseen) {
         << r.terminal;
     EXPECT_NE(r.terminal.find("Quola Core: Unable to initialize system. See generated log for details.\n"),
               std::string::npos);
-    EXPECT_EQ(g.folder.Read("boxes.txt"), "Quola Core|Unable to initialize system. See generated log for details.\n");
+    EXPECT_EQ(g.folder.ReadText("boxes.txt"), "Quola Core|Unable to initialize system. See generated log for details.\n");
     EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
 }
 

@@ -20,6 +20,8 @@ public:
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     void Write(const std::string& name, const std::string& text) const;
     std::string Read(const std::string& name) const;
+    // A text file with its line ends as "\n" (text mode writes "\r\n" on Windows).
+    std::string ReadText(const std::string& name) const;
     void CopyIn(const std::string& from, const std::string& name) const;
 private:
     std::string path_;
@@ -34,3 +36,7 @@ RunResult RunIn(const GameFolder& folder, const std::string& program,
 // into the closing of the main window.
 RunResult RunAndCloseWindow(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
                             const std::function<bool()>& ready, int timeout_ms = 20000);
+
+// The platform half behind RunIn and RunAndCloseWindow (process_run.cpp, process_run_win.cpp).
+RunResult RunProgram(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
+                     const std::function<bool()>& close_when, int timeout_ms);
