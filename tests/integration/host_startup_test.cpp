@@ -251,8 +251,8 @@ TEST(HostStartup, ACodecWithoutItsMessageFunctionStartsNormally) {
 TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {
     Game g;
     // A copy of the host with no codec module beside it or in ../lib/quola.
-    g.folder.CopyIn(QUOLA_BIN, "bin/quola");
-    RunResult r = RunIn(g.folder, g.folder.File("bin/quola"), {"QUOLA_MESSAGE_BOX_LOG=" + g.folder.File("boxes.txt")});
+    const std::string host = g.folder.CopyProgram(QUOLA_BIN, "bin/quola");
+    RunResult r = RunIn(g.folder, host, {"QUOLA_MESSAGE_BOX_LOG=" + g.folder.File("boxes.txt")});
     EXPECT_EQ(r.exit_code, 0);
     ExpectInOrder(g.LogText(), {"=> Core init", "<= Missing file: 'picture_codec.dll'."});
     EXPECT_EQ(g.folder.ReadText("boxes.txt"),
@@ -263,9 +263,9 @@ TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {
 
 TEST(HostStartup, InstalledLayoutFindsTheCodecInLibQuola) {
     Game g;
-    g.folder.CopyIn(QUOLA_BIN, "prefix/bin/quola");
+    const std::string host = g.folder.CopyProgram(QUOLA_BIN, "prefix/bin/quola");
     g.folder.CopyIn(QUOLA_CODEC, "prefix/lib/quola/picture_codec.dll");
-    RunResult r = RunIn(g.folder, g.folder.File("prefix/bin/quola"));
+    RunResult r = RunIn(g.folder, host);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(g.ModuleOut().find("shutdown"), std::string::npos);
 }

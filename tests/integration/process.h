@@ -23,6 +23,10 @@ public:
     // A text file with its line ends as "\n" (text mode writes "\r\n" on Windows).
     std::string ReadText(const std::string& name) const;
     void CopyIn(const std::string& from, const std::string& name) const;
+    // Copies a program as name and returns the path to start it by. On Windows it gets
+    // ".exe" and the DLLs it needs beside it (SDL's and the compiler's runtime, never the
+    // picture codec), as an installed program has them.
+    std::string CopyProgram(const std::string& from, const std::string& name) const;
 private:
     std::string path_;
 };

@@ -10,6 +10,11 @@
 
 #include "integration/process.h"
 
+std::string GameFolder::CopyProgram(const std::string& from, const std::string& name) const {
+    CopyIn(from, name);
+    return File(name);
+}
+
 RunResult RunProgram(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
                      const std::function<bool()>& close_when, int timeout_ms) {
     RunResult result;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -72,6 +73,18 @@ void TakeExitCode(DWORD code, RunResult& result) {
 }
 
 }  // namespace
+
+std::string GameFolder::CopyProgram(const std::string& from, const std::string& name) const {
+    namespace fs = std::filesystem;
+    CopyIn(from, name + ".exe");
+    const fs::path to = fs::path(File(name)).parent_path();
+    for (const auto& entry : fs::directory_iterator(fs::path(from).parent_path())) {
+        const std::string file = entry.path().filename().string();
+        if (entry.path().extension() == ".dll" && file != "picture_codec.dll")
+            fs::copy_file(entry.path(), to / file, fs::copy_options::overwrite_existing);
+    }
+    return File(name + ".exe");
+}
 
 RunResult RunProgram(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
                      const std::function<bool()>& close_when, int timeout_ms) {
