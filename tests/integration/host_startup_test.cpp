@@ -290,20 +290,25 @@ void ExpectEndedBySignal(const RunResult& r, int signal = SIGSEGV) {
     else EXPECT_EQ(r.signal, signal) << "exit code " << r.exit_code;
 }
 
+// The crash line of a signal, with this platform's number for it (SIGABRT is 6 on Linux).
+std::string CrashLine(int signal, const char* name, const char* where) {
+    return "[FATAL] crash: signal " + std::to_string(signal) + " (" + name + ") " + where;
+}
+
 TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
     struct Case {
         const char* module_ini;
         const char* log_before;  // the last line the module logged, kept whole
-        const char* crash_line;
+        std::string crash_line;
         int signal;
     };
     const Case cases[] = {
-        {"crash_in_init 1\n", "test module: init", "[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0",
+        {"crash_in_init 1\n", "test module: init", CrashLine(SIGSEGV, "SIGSEGV", "in the module's Init at frame 0"),
          SIGSEGV},
         {"crash_at_frame 2\nquit_after_frames 5\n", "test module: a line in pieces ",
-         "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 2", SIGSEGV},
+         CrashLine(SIGSEGV, "SIGSEGV", "in the module's Frame at frame 2"), SIGSEGV},
         {"abort_in_shutdown 1\nquit_after_frames 3\n", "test module: shutdown",
-         "[FATAL] crash: signal 6 (SIGABRT) in the module's Shutdown at frame 3", SIGABRT},
+         CrashLine(SIGABRT, "SIGABRT", "in the module's Shutdown at frame 3"), SIGABRT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module_ini);
@@ -311,7 +316,7 @@ TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
         RunResult r = g.Run();
         ExpectEndedBySignal(r, c.signal);
         ExpectInOrder(g.LogText(), {"=> Prog init", c.log_before, c.crash_line});
-        EXPECT_NE(r.terminal.find(std::string(c.crash_line) + "\n"), std::string::npos) << r.terminal;
+        EXPECT_NE(r.terminal.find(c.crash_line + "\n"), std::string::npos) << r.terminal;
         EXPECT_NE(g.folder.ReadText("logs/stderr.txt").find(c.crash_line), std::string::npos);
     }
 }

@@ -56,7 +56,7 @@ BOOL CALLBACK CloseWindowOf(HWND window, LPARAM pid) {
 }
 
 // How the child ended, in the POSIX terms the tests check: an exit status of 0 to 255, or
-// the signal a structured exception stands for.
+// the signal a structured exception (or abort's exit status 3) stands for.
 void TakeExitCode(DWORD code, RunResult& result) {
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION: case EXCEPTION_STACK_OVERFLOW: case EXCEPTION_IN_PAGE_ERROR:
@@ -67,6 +67,10 @@ void TakeExitCode(DWORD code, RunResult& result) {
     }
     if (code >= 0xC0000000u && code != 0xFFFFFFFFu) {  // exit(-1) is 0xFFFFFFFF: an exit status
         result.signal = SIGABRT;  // another unhandled exception
+        return;
+    }
+    if (code == 3) {  // how the C runtime's abort() ends a process
+        result.signal = SIGABRT;
         return;
     }
     result.exit_code = static_cast<int>(code & 0xFF);
