@@ -1,7 +1,8 @@
 # bench_video_convert: the presentation's 32 -> 16/24/32 frame conversion beside
 # SDL_ConvertPixels, SDL_BlitSurface and pixman. bench_video_present: one whole software
-# presentation per frame. bench_video_frame_period: the loop's wait and the real quola
-# loop at 16 ms over 300 frames (mean, sd, 99th percentile and largest error).
+# presentation per frame. bench_video_frame_period: the loop's wait beside a fixed-margin
+# peer and the real quola loop at 16 ms over 300 frames (mean, sd, 99th percentile and
+# largest error).
 # quola_video is named before quola_engine: its objects reach back into the engine.
 pkg_check_modules(VIDEO_BENCH_PIXMAN QUIET IMPORTED_TARGET pixman-1)
 if(VIDEO_BENCH_PIXMAN_FOUND)

@@ -1,10 +1,11 @@
 // Frame-period accuracy and cost at 16 ms over 300 frames: the frame loop's wait on its
-// own (in this process), and the real quola loop with a module that does nothing but
+// own (in this process) beside a fixed-margin peer (sleep, then spin the last 200 us),
+// and the real quola loop with a module that does nothing but
 // stamp each Frame call (SDL's dummy drivers). Counters: mean, standard deviation, 99th
-// percentile of the absolute error and the largest absolute error of the period, in
+// percentile of the absolute error, the mean and largest absolute error of the period, in
 // microseconds, and the CPU the waiting thread used, in percent of one core; and for the
 // real program the time from the module's Quit call to the end of the process. Goals on
-// an idle machine: mean error <= 20 us, 99th percentile <= 50 us, CPU <= 1 %; Quit to
+// an idle machine: mean absolute error <= 20 us, 99th percentile <= 50 us, CPU <= 1 %; Quit to
 // exit <= 20 ms.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -44,10 +45,14 @@ void Report(benchmark::State& state, const std::vector<long long>& stamps_ns, do
     for (double e : errors) var += (e - mean) * (e - mean);
     std::vector<double> abs_errors;
     for (double e : errors) abs_errors.push_back(std::fabs(e));
+    double mean_abs = 0;
+    for (double e : abs_errors) mean_abs += e;
+    mean_abs /= static_cast<double>(abs_errors.size());
     std::sort(abs_errors.begin(), abs_errors.end());
     const size_t p99 = std::min(abs_errors.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(abs_errors.size()))) - 1);
     state.counters["frames"] = static_cast<double>(errors.size());
-    state.counters["mean_us"] = mean;
+    state.counters["mean_us"] = mean;  // signed: the periods' drift
+    state.counters["mean_abs_us"] = mean_abs;
     state.counters["sd_us"] = std::sqrt(var / static_cast<double>(errors.size()));
     state.counters["p99_us"] = abs_errors[p99];
     state.counters["max_us"] = abs_errors.back();
@@ -65,9 +70,9 @@ long long NowNs() {
         .count();
 }
 
-// The loop's wait alone, each period measured from the previous frame's start, with the
-// narrow timer slack the frame loop asks for.
-void BM_WaitForPeriod(benchmark::State& state) {
+// A wait run over kFrames periods, each measured from the previous frame's start, with
+// the narrow timer slack the frame loop asks for.
+void TimeWaits(benchmark::State& state, FrameWait (*wait)(uint32_t last, int32_t period_ms)) {
     std::vector<long long> stamps;
     double cpu_percent = 0;
     SysTimerBeginPeriod(1);
@@ -77,7 +82,7 @@ void BM_WaitForPeriod(benchmark::State& state) {
         const double cpu0 = ThreadCpuNs();
         const long long wall0 = NowNs();
         for (int i = 0; i <= kFrames; ++i) {
-            const FrameWait w = WaitForPeriod(last, kPeriodMs);
+            const FrameWait w = wait(last, kPeriodMs);
             stamps.push_back(NowNs());
             last = w.now;
         }
@@ -86,6 +91,30 @@ void BM_WaitForPeriod(benchmark::State& state) {
     SysTimerEndPeriod(1);
     Report(state, stamps, cpu_percent);
 }
+
+// The loop's own wait.
+void BM_WaitForPeriod(benchmark::State& state) {
+    TimeWaits(state, [](uint32_t last, int32_t period_ms) { return WaitForPeriod(last, period_ms); });
+}
+
+// The peer: the same period on the same millisecond clock, a deadline sleep to 200 us
+// before the period ends and a spin over those 200 us, whatever the wake-up latency.
+FrameWait ReferenceWait(uint32_t last, int32_t period_ms) {
+    constexpr uint64_t kSpinNs = 200000;
+    for (;;) {
+        const uint64_t now_ns = SysNanoseconds();
+        const auto now = static_cast<uint32_t>(now_ns / 1000000u);
+        const uint32_t elapsed = now - last;
+        if (static_cast<int64_t>(elapsed) >= period_ms) return {now, elapsed};
+        const uint64_t deadline_ns = (now_ns / 1000000u + static_cast<uint64_t>(period_ms - elapsed)) * 1000000u;
+        if (deadline_ns - now_ns > kSpinNs)
+            SysSleepUntil(deadline_ns - kSpinNs);
+        else
+            SysSpinPause();
+    }
+}
+
+void BM_ReferenceWait(benchmark::State& state) { TimeWaits(state, ReferenceWait); }
 
 // The real program: quola in a temporary game folder with the stamping module.
 void BM_RealLoop(benchmark::State& state) {
@@ -136,6 +165,7 @@ void BM_RealLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WaitForPeriod)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
-# quola_add_game_bundle(TARGET module DATA dir NAME "My Game" [ICON png] [INI file])
+# quola_add_game_bundle(TARGET module [DATA dir] NAME "My Game" [ICON png] [INI file])
 # A folder and a .tar.gz that a player unpacks and starts with one command:
-#   <id>/quola, picture_codec.dll, prog.dll, <data>.pak, quola.ini, <id> (the launcher),
-#   <id>.desktop and <id>.png
+#   <id>/quola, picture_codec.dll, prog.dll, <data>.pak (when DATA is given), quola.ini,
+#   <id> (the launcher), <id>.desktop and <id>.png
 # where <id> is NAME in lower case with every run of other characters than letters and
 # digits made one '-' ("My Game" gives my-game). The target <module>_bundle builds it in
 # ${CMAKE_CURRENT_BINARY_DIR}/<id>/ and <id>.tar.gz; its properties QUOLA_BUNDLE_DIR and
@@ -11,7 +11,7 @@ set(_QUOLA_BUNDLE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(quola_add_game_bundle)
   cmake_parse_arguments(B "" "TARGET;DATA;NAME;ICON;INI" "" ${ARGN})
-  foreach(required TARGET DATA NAME)
+  foreach(required TARGET NAME)
     if(NOT B_${required})
       message(FATAL_ERROR "quola_add_game_bundle: ${required} is missing")
     endif()
@@ -28,9 +28,18 @@ function(quola_add_game_bundle)
   endif()
   get_filename_component(icon "${B_ICON}" ABSOLUTE)
 
-  set(pak_target ${B_TARGET}_bundle_data)
-  quola_add_pak(${pak_target} DIR "${B_DATA}")
-  get_target_property(pak ${pak_target} QUOLA_PAK_FILE)
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${id}")
+  set(archive "${CMAKE_CURRENT_BINARY_DIR}/${id}.tar.gz")
+  # The pak, when the game has data: copied in with the other files.
+  set(pak_copy "")
+  set(pak_depends "")
+  if(B_DATA)
+    set(pak_target ${B_TARGET}_bundle_data)
+    quola_add_pak(${pak_target} DIR "${B_DATA}")
+    get_target_property(pak ${pak_target} QUOLA_PAK_FILE)
+    set(pak_copy COMMAND ${CMAKE_COMMAND} -E copy "${pak}" "${folder}/")
+    set(pak_depends ${pak_target} "${pak}")
+  endif()
 
   # The launcher, the desktop entry and quola.ini, made now.
   set(made "${CMAKE_CURRENT_BINARY_DIR}/${B_TARGET}_bundle_files")
@@ -43,6 +52,13 @@ function(quola_add_game_bundle)
 set -e
 here=$(cd \"$(dirname \"$0\")\" && pwd)
 if [ \"\${1:-}\" = --install-desktop-entry ]; then
+  # A desktop entry cannot hold these in a path without two layers of escapes that
+  # launchers read differently: refuse rather than write an entry that runs something else.
+  case \"$here\" in
+    *[\\\"\\`\\$\\\\%]*|*'\n'*)
+      echo \"cannot add a desktop entry: the folder's path holds a quote, \\`, \\$, \\\\, % or a line break: $here\" >&2
+      exit 1 ;;
+  esac
   apps=\"\${XDG_DATA_HOME:-$HOME/.local/share}/applications\"
   mkdir -p \"$apps\"
   while IFS= read -r line; do
@@ -78,20 +94,19 @@ Categories=Game;
     file(WRITE "${ini}" "log_to_file 1\n")
   endif()
 
-  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${id}")
-  set(archive "${CMAKE_CURRENT_BINARY_DIR}/${id}.tar.gz")
   add_custom_command(OUTPUT "${archive}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${folder}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
     COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:Quola::quola>" "${folder}/quola"
     COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:Quola::picture_codec>" "${folder}/picture_codec.dll"
     COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${B_TARGET}>" "${folder}/prog.dll"
-    COMMAND ${CMAKE_COMMAND} -E copy "${pak}" "${made}/${id}" "${made}/${id}.desktop" "${folder}/"
+    COMMAND ${CMAKE_COMMAND} -E copy "${made}/${id}" "${made}/${id}.desktop" "${folder}/"
+    ${pak_copy}
     COMMAND ${CMAKE_COMMAND} -E copy "${ini}" "${folder}/quola.ini"
     COMMAND ${CMAKE_COMMAND} -E copy "${icon}" "${folder}/${id}.png"
     COMMAND ${CMAKE_COMMAND} -E tar czf "${archive}" "${id}"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    DEPENDS ${B_TARGET} ${pak_target} "${pak}" Quola::quola Quola::picture_codec "${icon}" "${ini}"
+    DEPENDS ${B_TARGET} ${pak_depends} Quola::quola Quola::picture_codec "${icon}" "${ini}"
     COMMENT "Bundling ${B_NAME} into ${id}.tar.gz"
     VERBATIM)
   add_custom_target(${B_TARGET}_bundle ALL DEPENDS "${archive}")

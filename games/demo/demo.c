@@ -10,7 +10,9 @@
    G switch between software drawing and OpenGL (rotated and scaled sprites, a band,
    a render target and a turning 3D gem). QUOLA_DEMO_GL=1 starts on OpenGL.
    The console (`) takes the commands help, music, swap, host, join, gl, beep, feedback,
-   save, load (your square's place in the per-user folder of UserFiles) and quit. */
+   save, load (your square's place in the per-user folder of UserFiles) and quit.
+   With developer_mode 1 a rebuilt prog.dll takes over while the demo runs, and the
+   square, the frame count and the music carry across (QP_SaveState / QP_RestoreState). */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,6 +54,7 @@ static struct {
     SolvaneTexture* gem_texture;
     Bitmap* target;          /* an off-screen render target under OpenGL */
     GamepadInterface* pads;  /* game controllers: the first one moves the square too */
+    int carried;             /* this build took over from a running one (hot reload) */
 } demo;
 
 static CoreInterface* Core(void) { return prog.core; }
@@ -346,8 +349,13 @@ static uint8_t Init(void) {
     demo.tunes[0] = Core()->RegisterSound("music/calm.qpl");
     demo.tunes[1] = Core()->RegisterSound("music/drive.qpl");
     demo.mixr = (MixrInterface*)Core()->GetInterface("MIXR", "GetInterface");
-    demo.x = 300;
-    demo.y = 300;
+    if (demo.carried) {
+        Core()->Log("demo: a new build carries on: the square at %d, %d after %u frames\n", demo.x, demo.y,
+                    demo.frames);
+    } else {
+        demo.x = 300;
+        demo.y = 300;
+    }
     demo.pads = (GamepadInterface*)Core()->GetInterface("Gamepad", "GetInterface");
     Core()->SelectCursor("FINGER_POINT"); /* the engine's own pointing-finger cursor */
     return 1;
@@ -356,7 +364,7 @@ static uint8_t Init(void) {
 static void Shutdown(void) {
     if (demo.server) Core()->NET_CloseNet(demo.server);
     if (demo.client) Core()->NET_CloseNet(demo.client);
-    Core()->Log("demo: %u frames in %.2f s\n", demo.frames, (double)demo.seconds);
+    Core()->Log("demo: %u frames in %.2f s, the square at %d, %d\n", demo.frames, (double)demo.seconds, demo.x, demo.y);
 }
 
 /* The first connected controller: the left stick (4 pixels a frame at full tilt) or the d-pad. */
@@ -427,6 +435,46 @@ static void LoadSquare(void) {
         demo.y = (int32_t)((uint32_t)demo.y | (uint32_t)data[4 + i] << (8 * i));
     }
     Core()->Log("demo: the square is back at %d, %d\n", demo.x, demo.y);
+}
+
+/* ---- hot reload: what a new build of the demo takes over (plain values only) ---- */
+
+typedef struct {
+    uint32_t size; /* sizeof the record: a build with another layout starts afresh */
+    uint32_t frames;
+    float seconds;
+    int32_t x, y;
+    uint32_t music;
+    int32_t tune;
+} HandOver;
+
+QUOLA_EXPORT int32_t QP_SaveState(void* buffer, int32_t capacity) {
+    HandOver h;
+    if (capacity < (int32_t)sizeof h) return -1;
+    memset(&h, 0, sizeof h);
+    h.size = (uint32_t)sizeof h;
+    h.frames = demo.frames;
+    h.seconds = demo.seconds;
+    h.x = demo.x;
+    h.y = demo.y;
+    h.music = demo.music; /* the mixer runs on, so the tune keeps playing under its id */
+    h.tune = demo.tune;
+    memcpy(buffer, &h, sizeof h);
+    return (int32_t)sizeof h;
+}
+
+QUOLA_EXPORT void QP_RestoreState(const void* data, int32_t size) {
+    HandOver h;
+    if (size != (int32_t)sizeof h) return;
+    memcpy(&h, data, sizeof h);
+    if (h.size != sizeof h) return;
+    demo.frames = h.frames;
+    demo.seconds = h.seconds;
+    demo.x = h.x;
+    demo.y = h.y;
+    demo.music = h.music;
+    demo.tune = h.tune & 1;
+    demo.carried = 1;
 }
 
 /* Console commands: the line typed in the developer console (` opens it). */

@@ -283,9 +283,10 @@ bool ReloadSample(MixrSample* s) {
         MixerLog(0, " FAILED: the sound keeps its old data\n");
         return false;
     }
-    // Channels playing the old data stop first: their buffers and decoders read it.
+    // Channels playing the old data stop first: their buffers and decoders read it, also
+    // a play list's channel while this sound is its sounding segment.
     for (MixrChannel& c : state.channels)
-        if (c.id != 0 && c.sample == s) StopChannel(c.id);
+        if (c.id != 0 && (c.sample == s || c.current_segment == s)) StopChannel(c.id);
     std::free(s->data);
     char* name = s->name;
     *s = scratch;

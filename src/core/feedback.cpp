@@ -95,7 +95,7 @@ bool TakeFeedbackReply(NetHost* endpoint, std::string* reply) {
         if (!SameAddress(sender, endpoint->address)) continue;
         const char* data = reinterpret_cast<const char*>(net.receive_buffer);
         reply->assign(data, strnlen(data, static_cast<size_t>(n)));
-        Log("Recv: '%s'\n", reply->c_str());
+        Log("Recv: '%s'\n", EscapeControlCharacters(reply->c_str()).c_str());
         return true;
     }
 }

@@ -34,6 +34,8 @@ struct HotReloadState {
     bool pending = false;
     uint64_t last_change_us = 0;
     int copies = 0;
+    // Copies that could not be removed while loaded (Windows keeps a loaded file).
+    std::vector<fs::path> leftovers;
 };
 HotReloadState reload;
 
@@ -63,22 +65,38 @@ void Adopt(ProgInterface* record, const ProgInterface* old) {
 
 }  // namespace
 
-bool ReloadProgModule(const char* file_name) {
-    ProgInterface* old = host.prog;
-    if (!old) return false;
-    // A copy of its own, so the old module stays mapped while the new one is tried.
+void* LoadLibraryCopy(const char* file_name, std::string& error) {
     std::error_code ec;
     // Named by the clock and a count, so two games reloading at once never share a copy.
     const fs::path copy = fs::temp_directory_path(ec) / ("quola-reload-" + std::to_string(SysMicroseconds()) + "-" +
                                                          std::to_string(++reload.copies) + ".dll");
     if (!fs::copy_file(file_name, copy, fs::copy_options::overwrite_existing, ec)) {
-        Log("hot reload: %s not copied (%s); the old module keeps running\n", file_name, ec.message().c_str());
-        return false;
+        error = "not copied: " + ec.message();
+        return nullptr;
     }
     const std::u8string copy_name = copy.u8string();  // the engine's names are UTF-8 everywhere
     void* library = SysLoadLibrary(reinterpret_cast<const char*>(copy_name.c_str()));
-    const std::string load_error = SysLibraryError();
-    fs::remove(copy, ec);  // mapped now (or refused): the file is not needed
+    if (!library) error = SysLibraryError();
+    // Mapped now (or refused): the file is not needed, where the system lets it go.
+    if (!fs::remove(copy, ec) && fs::exists(copy, ec)) reload.leftovers.push_back(copy);
+    return library;
+}
+
+void RemoveUnusedLibraryCopies() {
+    std::vector<fs::path> still;
+    for (const fs::path& copy : reload.leftovers) {
+        std::error_code ec;
+        if (!fs::remove(copy, ec) && fs::exists(copy, ec)) still.push_back(copy);
+    }
+    reload.leftovers.swap(still);
+}
+
+bool ReloadProgModule(const char* file_name) {
+    ProgInterface* old = host.prog;
+    if (!old) return false;
+    // A copy of its own, so the old module stays mapped while the new one is tried.
+    std::string load_error;
+    void* library = LoadLibraryCopy(file_name, load_error);
     if (!library) {
         Log("hot reload: the new %s did not load (%s); the old module keeps running\n", file_name, load_error.c_str());
         return false;
@@ -87,6 +105,14 @@ bool ReloadProgModule(const char* file_name) {
     ProgInterface* record = get ? get() : nullptr;
     if (!record || record == old) {
         Log("hot reload: the new %s has no usable QP_GetInterface; the old module keeps running\n", file_name);
+        SysFreeLibrary(library);
+        return false;
+    }
+    // The frame loop calls these without testing them: a record without one would end
+    // the game at its first call, so such a build is refused while the old one still runs.
+    if (!record->Init || !record->Shutdown || !record->Frame) {
+        Log("hot reload: the new %s's record lacks Init, Shutdown or Frame; the old module keeps running\n",
+            file_name);
         SysFreeLibrary(library);
         return false;
     }
@@ -107,11 +133,12 @@ bool ReloadProgModule(const char* file_name) {
     Adopt(record, old);
     host.prog = record;
     ReplaceProgModuleLibrary(library);  // the old module's code is gone from here on
+    RemoveUnusedLibraryCopies();
     auto restore = reinterpret_cast<QP_RestoreStateFn>(SysGetSymbol(library, QUOLA_RESTORE_STATE_ENTRY));
     if (saved >= 0 && restore) restore(state.data(), saved);
     Log("hot reload: the new module starts (%s)\n",
         saved >= 0 && restore ? "its state handed over" : "without a state handed over");
-    if (!record->Init || !record->Init()) {
+    if (!record->Init()) {
         Log("ERROR: hot reload: the new module's Init failed; quitting\n");
         Quit();
         return false;

@@ -205,3 +205,18 @@ void WriteCrashLineToLog(const char* line, size_t length) {
     }
     SysCrashAppendToFile(state.file_name, line, length);
 }
+
+std::string EscapeControlCharacters(const char* text) {
+    std::string shown;
+    if (text == nullptr) return shown;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p < 0x20 || *p == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", *p);
+            shown += escape;
+        } else {
+            shown += static_cast<char>(*p);
+        }
+    }
+    return shown;
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr int kConsoleLines = 512;
 inline constexpr int kConsoleLineBytes = 128;
@@ -35,3 +36,6 @@ void LogFatal(const char* line, const char* reason);
 // The fatal-signal handler's log writer: appends the unfinished current line and the
 // crash line to the log file when log_to_file is set. Async-signal-safe.
 void WriteCrashLineToLog(const char* line, size_t length);
+// Outside text (a name from a file, a peer's reply) made safe for one log or terminal
+// line: control characters and DEL become \xNN; UTF-8 and backslashes stay as they are.
+std::string EscapeControlCharacters(const char* text);

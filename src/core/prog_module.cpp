@@ -1,7 +1,11 @@
 // Loads the game module and takes its record through QP_GetInterface.
 #include "core/prog_module.h"
 
+#include <string>
+
+#include "core/config.h"
 #include "core/host.h"
+#include "core/hot_reload.h"
 #include "core/log.h"
 #include "sys/dynlib.h"
 
@@ -11,7 +15,12 @@ void* prog_library = nullptr;
 
 ProgInterface* LoadProgModule(const char* file_name) {
     Log("> Prog lib: '%s'\n", file_name);
-    prog_library = SysLoadLibrary(file_name);
+    // In developer mode the code runs from a copy: a build that writes prog.dll in place
+    // (or, on Windows, one that could not replace a loaded file) cannot touch it. A file
+    // that cannot be copied is loaded as it is, for the usual message.
+    std::string copy_error;
+    prog_library = config.developer_mode ? LoadLibraryCopy(file_name, copy_error) : nullptr;
+    if (!prog_library) prog_library = SysLoadLibrary(file_name);
     if (!prog_library) {
         LogFatal("<= [FATAL] ProgImp Library not found or bad.\n", SysLibraryError());
         return nullptr;
@@ -37,6 +46,7 @@ void UnloadProgModule() {
     if (prog_library) SysFreeLibrary(prog_library);
     prog_library = nullptr;
     host.prog = nullptr;
+    RemoveUnusedLibraryCopies();
 }
 
 void* ProgModuleLibrary() { return prog_library; }

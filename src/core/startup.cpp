@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "audio/audio_services.h"
 #include "core/cache_area.h"
@@ -137,6 +138,17 @@ void ShutdownAfterModule() {
 
 }  // namespace
 
+namespace {
+std::string game_folder_beside_executable;  // set when the host moved there
+}  // namespace
+
+void EnterGameFolderBesideExecutable() {
+    if (!SysPathIsMissing("prog.dll")) return;
+    const std::string folder = SysExecutableDir();
+    if (folder.empty() || SysPathIsMissing((folder + "prog.dll").c_str())) return;
+    if (SysChangeDirectory(folder.c_str())) game_folder_beside_executable = folder;
+}
+
 int QuolaMain() {
     // Random seed; no pak open yet.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -153,6 +165,10 @@ int QuolaMain() {
     ReadConfig();
     Log("INIT QUOLA (BUILD 00%d)\n", kBuildNumber);
     Log("-----------------------\n");
+    if (!game_folder_beside_executable.empty()) {
+        Log("> no prog.dll in the current directory: the game folder is the executable's\n");
+        Log("> game folder '%s'\n", game_folder_beside_executable.c_str());
+    }
     // The replaceable hooks: pixel preparation and the play-list loader.
     CreateHwSurface = SoftwareCreateHwSurface;
     InstallPlaylistLoader();

@@ -233,7 +233,10 @@ FILE* FindPakMember(PakRecord& pak, PakEntry& entry_out, const char* name, const
 
     // Deliberate: the stream is on the whole pak file, not limited to the member;
     // reads run on into the following bytes and seeks are pak positions.
-    FILE* stream = std::fopen(pak.path, "rb");
+    // On the file the directory was read from: a pak replaced on disk since must not be
+    // read at this directory's offsets.
+    FILE* stream = SysReopenInputFile(pak.file, nullptr);
+    if (stream == nullptr) stream = std::fopen(pak.path, "rb");
     if (stream == nullptr) return nullptr;
     if (std::fseek(stream, static_cast<long>(entry.offset), SEEK_SET) != 0) {
         std::fclose(stream);

@@ -235,6 +235,20 @@ struct NoTail {
     void operator()(const uint32_t*, uint32_t*) const {}
 };
 
+// Clears the upper halves of the vector registers when it goes out of scope, in the AVX
+// and AVX-512 copies: the kernels return to code that may use legacy SSE, which pays a
+// transition (or false-dependency) penalty while those halves hold state. Explicit, so
+// it does not depend on the compiler adding vzeroupper, which GCC does only when it
+// optimises. Nothing in the plain SSE2 copy.
+struct LeaveVectorStateClean {
+    LeaveVectorStateClean() = default;
+    LeaveVectorStateClean(const LeaveVectorStateClean&) = delete;
+    LeaveVectorStateClean& operator=(const LeaveVectorStateClean&) = delete;
+#ifdef __AVX__
+    ~LeaveVectorStateClean() { _mm256_zeroupper(); }
+#endif
+};
+
 template <class T>
 struct Rows {
     static constexpr int32_t L = T::kLanes;
@@ -254,6 +268,7 @@ struct Rows {
     // call, so short rows (glyphs) pay no per-row set-up.
     template <template <class> class Op, class... P>
     static void Run(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows, P... p) {
+        [[maybe_unused]] const LeaveVectorStateClean clean_on_every_exit;
         if (n <= 0 || rows <= 0) return;
         const int32_t left = n & (L - 1);
         const int32_t whole = n - left;

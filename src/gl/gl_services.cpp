@@ -189,7 +189,8 @@ void SetColor(float red, float green, float blue) {
     gl_state.draw_rgba[2] = blue;
 }
 
-void SetAlpha(float alpha) { gl_state.draw_rgba[3] = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha); }
+// Clamped to 0..1; not a number gives 0, as in software.
+void SetAlpha(float alpha) { gl_state.draw_rgba[3] = !(alpha >= 0.0f) ? 0.0f : (alpha > 1.0f ? 1.0f : alpha); }
 
 uint8_t SetBlendMode(int32_t source, int32_t destination) {
     if (source < 0 || source > 5 || destination < 0 || destination > 5) return 0;

@@ -1,10 +1,9 @@
-// PNG writing (the OS layer's) and reading through SDL2_image (golden pictures are read
+// PNG writing (the OS layer's) and reading through libspng (golden pictures are read
 // through the OS layer's input check, then decoded as PNG only), and the per-channel
 // comparison of a captured frame with its golden picture.
 #include "runner/image.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <spng.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,17 @@ namespace {
 
 // Far above any frame a game shows.
 constexpr int64_t kMaxGoldenFileBytes = 256LL << 20;
+constexpr uint64_t kMaxGoldenPixels = uint64_t{1} << 28;  // the bitmap table's limit
+constexpr size_t kMaxChunkBytes = size_t{64} << 20;        // one chunk, and all kept ancillary chunks
+constexpr uint64_t kMaxDeflateRatio = 1032;                // deflate's largest expansion
+
+struct PngReader {
+    spng_ctx* ctx = spng_ctx_new(0);
+    ~PngReader() { spng_ctx_free(ctx); }
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+};
 
 int32_t ChannelDifference(uint32_t a, uint32_t b, int shift) {
     return std::abs(static_cast<int32_t>((a >> shift) & 0xFFu) - static_cast<int32_t>((b >> shift) & 0xFFu));
@@ -37,32 +47,55 @@ bool LoadPng(const std::string& path, Image& image, std::string& error) {
     // Read through the input check: a FIFO or device among the goldens is refused at once.
     std::vector<unsigned char> bytes;
     if (!SysReadInputFile(path.c_str(), kMaxGoldenFileBytes, bytes, &error)) return false;
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = source ? IMG_LoadTyped_RW(source, 1, "PNG") : nullptr;
-    if (!loaded) {
-        error = SDL_GetError();
+    // Only PNG, known by its signature: no other decoder ever sees a golden file.
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), "\x89PNG\r\n\x1A\n", 8) != 0) {
+        error = "not a PNG file";
         return false;
     }
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!argb) {
-        error = SDL_GetError();
+    PngReader png;
+    if (!png.ctx) {
+        error = "out of memory";
         return false;
     }
-    image.width = argb->w;
-    image.height = argb->h;
-    image.pixels.assign(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h), 0);
-    if (SDL_LockSurface(argb) != 0) {
-        error = SDL_GetError();
-        SDL_FreeSurface(argb);
+    spng_set_chunk_limits(png.ctx, kMaxChunkBytes, kMaxChunkBytes);
+    spng_set_png_buffer(png.ctx, bytes.data(), bytes.size());
+    spng_ihdr header{};
+    if (const int err = spng_get_ihdr(png.ctx, &header)) {
+        error = std::string("PNG: ") + spng_strerror(err);
         return false;
     }
-    for (int32_t y = 0; y < argb->h; ++y)
-        std::memcpy(&image.pixels[static_cast<size_t>(y) * static_cast<size_t>(argb->w)],
-                    static_cast<const uint8_t*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
-                    static_cast<size_t>(argb->w) * 4u);
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
+    const uint64_t count = static_cast<uint64_t>(header.width) * header.height;
+    if (count == 0 || count > kMaxGoldenPixels) {
+        error = "PNG of " + std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels refused";
+        return false;
+    }
+    // Deflate packs at most 1032 bytes into one, so a file smaller than the picture's
+    // rows / 1032 cannot hold it: refused before the picture's memory is taken.
+    int channels = 1;
+    if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR) channels = 3;
+    if (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) channels = 2;
+    if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) channels = 4;
+    const uint64_t row_bytes = (uint64_t{header.width} * static_cast<uint64_t>(channels) * header.bit_depth + 7) / 8;
+    if (row_bytes * header.height > static_cast<uint64_t>(bytes.size()) * kMaxDeflateRatio) {
+        error = "PNG of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                " pixels cannot fit in " + std::to_string(bytes.size()) + " bytes";
+        return false;
+    }
+    // Decoded as R, G, B, A bytes straight into the words, then turned in place.
+    image.pixels.assign(static_cast<size_t>(count), 0);
+    if (const int err = spng_decode_image(png.ctx, image.pixels.data(), image.pixels.size() * 4, SPNG_FMT_RGBA8,
+                                          SPNG_DECODE_TRNS)) {
+        image.pixels.clear();
+        error = std::string("PNG: ") + spng_strerror(err);
+        return false;
+    }
+    for (uint32_t& word : image.pixels) {
+        uint8_t p[4];
+        std::memcpy(p, &word, 4);
+        word = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+    image.width = static_cast<int32_t>(header.width);
+    image.height = static_cast<int32_t>(header.height);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // Pictures as quola-run handles them: 0xAARRGGBB words, top row first, the engine's
-// pixel format; PNG files through SDL2_image; and the comparison of two pictures.
+// pixel format; PNG files; and the comparison of two pictures.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ struct Image {
 
 // Writes the picture as an opaque PNG (alpha is not part of a frame). False with error.
 bool SavePng(const std::string& path, const Image& image, std::string& error);
-// Reads a PNG (or any picture SDL2_image reads) into 0xAARRGGBB words. False with error.
+// Reads a PNG (nothing else, whatever its name) into 0xAARRGGBB words. False with error.
 bool LoadPng(const std::string& path, Image& image, std::string& error);
 
 // What the comparison of a frame with its golden found.

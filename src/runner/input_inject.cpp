@@ -1,10 +1,14 @@
 // Script events to window messages: key downs and ups (system keys while Alt is held
 // without Control, repeat bits for keys already down), characters, pointer moves,
-// buttons with their MK_ flags and the wheel with screen coordinates.
+// buttons with their MK_ flags and the wheel with screen coordinates; the scripted
+// game controller through the OS layer's virtual pad, whose events the next message
+// pump delivers as a real pad's.
 #include "runner/input_inject.h"
 
+#include "core/log.h"
 #include "platform/window_proc.h"
 #include "sys/messages.h"
+#include "sys/virtual_pad.h"
 
 namespace {
 
@@ -102,6 +106,21 @@ void InputInjector::Post(const ScriptEvent& e) {
         const uintptr_t wparam = (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16) | MouseFlags();
         // The wheel message carries screen coordinates.
         PostMessage(kMsgMouseWheel, wparam, Pack(main_window.origin_x + pointer_x_, main_window.origin_y + pointer_y_));
+        break;
+    }
+    case ScriptAction::PadConnect:
+        if (!SysVirtualPadAttach())
+            Log("WARNING: quola-run: input script line %d: the scripted pad was not plugged in: %s\n", e.line,
+                SysVirtualPadError());
+        break;
+    case ScriptAction::PadDisconnect: SysVirtualPadDetach(); break;
+    case ScriptAction::PadButtonDown:
+    case ScriptAction::PadButtonUp:
+    case ScriptAction::PadAxis: {
+        const bool done = e.action == ScriptAction::PadAxis
+                              ? SysVirtualPadAxis(e.code, static_cast<int16_t>(e.x))
+                              : SysVirtualPadButton(e.code, e.action == ScriptAction::PadButtonDown);
+        if (!done) Log("WARNING: quola-run: input script line %d: no scripted pad is plugged in\n", e.line);
         break;
     }
     }

@@ -26,6 +26,19 @@ const KeyName kKeyNames[] = {
     {"down", 0x28},      {"insert", 0x2D},    {"delete", 0x2E},    {"launchmail", 0xB4},
 };
 
+// The scripted pad's buttons and axes, in the engine's (SDL's game-controller) order.
+const char* const kPadButtons[] = {"a",         "b",          "x",           "y",        "back",
+                                   "guide",     "start",      "leftstick",   "rightstick", "leftshoulder",
+                                   "rightshoulder", "dpup",   "dpdown",      "dpleft",   "dpright"};
+const char* const kPadAxes[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+
+template <size_t N>
+int32_t IndexOf(const char* const (&names)[N], const std::string& word) {
+    for (size_t i = 0; i < N; ++i)
+        if (word == names[i]) return static_cast<int32_t>(i);
+    return -1;
+}
+
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -57,6 +70,28 @@ bool ParseButton(const std::string& word, int32_t& out) {
     else if (w == "middle") out = kButtonMiddle;
     else return false;
     return true;
+}
+
+// A pad axis value -1 .. 1 (triggers 0 .. 1) as the controller's -32768 .. 32767.
+bool ParseAxisValue(const std::string& word, int32_t& out) {
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (word.empty() || errno != 0 || *end != 0 || !(v >= -1.0 && v <= 1.0)) return false;
+    out = v < 0 ? static_cast<int32_t>(v * 32768.0 - 0.5) : static_cast<int32_t>(v * 32767.0 + 0.5);
+    if (out < -32768) out = -32768;
+    return true;
+}
+
+// A down or up event; a tap (or click) adds the release at the next frame.
+void PushPress(std::vector<ScriptEvent>& out, ScriptEvent e, ScriptAction down, ScriptAction up, bool released,
+               bool tap) {
+    e.action = released ? up : down;
+    out.push_back(e);
+    if (!tap) return;
+    e.action = up;
+    ++e.frame;
+    out.push_back(e);
 }
 
 // Reads the rest of the line after the event word (for text).
@@ -160,13 +195,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
             if (args != 1) return fail(event + " takes one key");
             e.code = ScriptKeyCode(w[2]);
             if (e.code == 0) return fail("unknown key '" + w[2] + "'");
-            e.action = event == "key_up" ? ScriptAction::KeyUp : ScriptAction::KeyDown;
-            out.push_back(e);
-            if (event == "tap") {
-                e.action = ScriptAction::KeyUp;
-                e.frame = frame + 1;
-                out.push_back(e);
-            }
+            PushPress(out, e, ScriptAction::KeyDown, ScriptAction::KeyUp, event == "key_up", event == "tap");
         } else if (event == "char") {
             const std::string rest = RestAfter(raw, w[1], raw.find(w[0]) + w[0].size());
             if (rest.empty() || !ParseCharacter(rest, e.code)) return fail("char takes one character or a code 1..255");
@@ -194,13 +223,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
                 if (!ParseInt(w[3], e.x) || !ParseInt(w[4], e.y)) return fail(event + ": X Y must be numbers");
                 e.has_point = true;
             }
-            e.action = event == "button_up" ? ScriptAction::ButtonUp : ScriptAction::ButtonDown;
-            out.push_back(e);
-            if (event == "click") {
-                e.action = ScriptAction::ButtonUp;
-                e.frame = frame + 1;
-                out.push_back(e);
-            }
+            PushPress(out, e, ScriptAction::ButtonDown, ScriptAction::ButtonUp, event == "button_up", event == "click");
         } else if (event == "wheel") {
             if ((args != 1 && args != 3) || !ParseInt(w[2], e.code) || e.code == 0 || e.code < -273 || e.code > 273)
                 return fail("wheel takes a number of notches (not 0, at most 273 either way) and optionally X Y");
@@ -209,6 +232,22 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
                 e.has_point = true;
             }
             e.action = ScriptAction::Wheel;
+            out.push_back(e);
+        } else if (event == "pad_connect" || event == "pad_disconnect") {
+            if (args != 0) return fail(event + " takes nothing");
+            e.action = event == "pad_connect" ? ScriptAction::PadConnect : ScriptAction::PadDisconnect;
+            out.push_back(e);
+        } else if (event == "pad_down" || event == "pad_up" || event == "pad_tap") {
+            if (args != 1 || (e.code = IndexOf(kPadButtons, Lower(w[2]))) < 0)
+                return fail(event + " takes a pad button: a, b, x, y, back, guide, start, leftstick, rightstick, "
+                                    "leftshoulder, rightshoulder, dpup, dpdown, dpleft or dpright");
+            PushPress(out, e, ScriptAction::PadButtonDown, ScriptAction::PadButtonUp, event == "pad_up",
+                      event == "pad_tap");
+        } else if (event == "pad_axis") {
+            if (args != 2 || (e.code = IndexOf(kPadAxes, Lower(w[2]))) < 0 || !ParseAxisValue(w[3], e.x))
+                return fail("pad_axis takes an axis (leftx, lefty, rightx, righty, lefttrigger, righttrigger) and a "
+                            "value from -1 to 1");
+            e.action = ScriptAction::PadAxis;
             out.push_back(e);
         } else {
             return fail("unknown event '" + w[1] + "'");

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-enum class ScriptAction { KeyDown, KeyUp, Char, Move, ButtonDown, ButtonUp, Wheel };
+enum class ScriptAction { KeyDown, KeyUp, Char, Move, ButtonDown, ButtonUp, Wheel,
+                          PadConnect, PadDisconnect, PadButtonDown, PadButtonUp, PadAxis };
 
 enum ScriptButton : int32_t { kButtonLeft = 0, kButtonRight = 1, kButtonMiddle = 2 };
 
 struct ScriptEvent {
     int64_t frame = 0;       // delivered before the module's Frame call of this number (from 1)
     ScriptAction action = ScriptAction::KeyDown;
-    int32_t code = 0;        // virtual-key code, character code, ScriptButton or wheel notches
+    int32_t code = 0;        // virtual-key code, character code, ScriptButton, wheel notches, pad button or axis
     bool has_point = false;  // x, y given (always for Move)
-    int32_t x = 0, y = 0;    // window client coordinates
+    int32_t x = 0, y = 0;    // window client coordinates; x: a pad axis's value -32768 .. 32767
     int line = 0;            // line in the script, for messages
 };
 

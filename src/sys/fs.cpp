@@ -108,6 +108,8 @@ bool SysReplaceFile(const char* from, const char* to) {
     return std::rename(from, to) == 0;
 }
 
+bool SysChangeDirectory(const char* path) { return path != nullptr && chdir(path) == 0; }
+
 std::string SysExecutableDir() {
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

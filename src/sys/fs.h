@@ -33,6 +33,8 @@ bool SysCreateDirectory(const char* path);
 // platform listing does; false when it cannot be listed, with the system's reason
 // (strerror) in *reason when reason is not null.
 bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason = nullptr);
+// Makes path the process's current directory; false when it cannot.
+bool SysChangeDirectory(const char* path);
 // True when nothing stands at path (not even a dangling link): a failed open or listing
 // of it is "missing", not a refusal.
 bool SysPathIsMissing(const char* path);
@@ -46,6 +48,10 @@ inline constexpr int64_t kNoSizeLimit = -1;
 // "N bytes, more than the limit of M"); *size_out (may be null) gets the file's length.
 FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
                        std::string* reason);
+// A second stream, with its own position, on the very file that open reads, even when
+// its name now stands for another file (replaced or removed since). Null with *reason
+// when the system cannot do that.
+FILE* SysReopenInputFile(FILE* open, std::string* reason);
 // The same refusals, then reads the whole file into bytes.
 bool SysReadInputFile(const char* path, int64_t size_limit, std::vector<unsigned char>& bytes,
                       std::string* reason);

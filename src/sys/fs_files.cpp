@@ -124,6 +124,38 @@ FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, i
     return StreamFor(fd, path, mode != nullptr ? mode : "rb", SysFileFault::Read, reason);
 }
 
+FILE* SysReopenInputFile(FILE* open, std::string* reason) {
+    if (open == nullptr) {
+        Fail(reason, "no stream");
+        return nullptr;
+    }
+    const int original = fileno(open);
+    struct stat before{};
+    if (original < 0 || fstat(original, &before) != 0) {
+        FailErrno(reason, errno);
+        return nullptr;
+    }
+    // The process's own view of its descriptor opens the file itself, not its name.
+    const std::string self = "/proc/self/fd/" + std::to_string(original);
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        FailErrno(reason, errno);
+        return nullptr;
+    }
+    struct stat after{};
+    if (fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+        close(fd);
+        Fail(reason, "the system gave another file");
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, "rb");
+    if (stream == nullptr) {
+        FailErrno(reason, errno);
+        close(fd);
+    }
+    return stream;
+}
+
 FILE* SysCreateOutputFile(const char* path, std::string* reason) {
     if (path == nullptr || *path == 0) {
         Fail(reason, "no file name");

@@ -128,6 +128,24 @@ FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, i
                      SysFileFault::Read, reason);
 }
 
+FILE* SysReopenInputFile(FILE* open, std::string* reason) {
+    if (open == nullptr) {
+        Fail(reason, "no stream");
+        return nullptr;
+    }
+    const HANDLE original = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open)));
+    if (original == INVALID_HANDLE_VALUE) {
+        Fail(reason, "no handle");
+        return nullptr;
+    }
+    HANDLE handle = ReOpenFile(original, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        FailLast(reason);
+        return nullptr;
+    }
+    return StreamFor(handle, _O_RDONLY, "", "rb", SysFileFault::Read, reason);
+}
+
 FILE* SysCreateOutputFile(const char* path, std::string* reason) {
     if (path == nullptr || *path == 0) {
         Fail(reason, "no file name");

@@ -94,6 +94,12 @@ bool SysReplaceFile(const char* from, const char* to) {
     return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool SysChangeDirectory(const char* path) {
+    if (!path) return false;
+    const std::wstring wide = WinWide(path);
+    return SetCurrentDirectoryW(wide.c_str()) != 0;
+}
+
 std::string SysExecutableDir() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {

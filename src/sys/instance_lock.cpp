@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "sys/instance_name.h"
@@ -48,13 +49,16 @@ bool SysAcquireInstanceLock(const char* name) {
     if (fd < 0) {
         // Another user's file of that name, a read-only directory...: no lock can be made,
         // and refusing to start for that reason would be wrong.
-        std::fprintf(stderr, "instance lock: cannot open '%s' (errno %d); not checked\n", path.c_str(), errno);
+        std::fprintf(stderr, "instance lock: cannot open '%s' (%s); not checked\n", path.c_str(), std::strerror(errno));
         return true;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         close(fd);
-        return err != EWOULDBLOCK;
+        if (err == EWOULDBLOCK) return false;
+        // Locks not supported on this file system, say: the check cannot be done.
+        std::fprintf(stderr, "instance lock: cannot lock '%s' (%s); not checked\n", path.c_str(), std::strerror(err));
+        return true;
     }
     lock_state.held.push_back(fd);
     return true;

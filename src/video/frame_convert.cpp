@@ -100,6 +100,9 @@ __attribute__((target("avx2"))) void Row24Avx2(const uint32_t* src, uint8_t* dst
         _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
         _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
     }
+    // Only 128-bit steps above, which leave the upper halves clean; cleared all the same,
+    // so a later 256-bit step here cannot make the scalar tail and the caller pay for it.
+    _mm256_zeroupper();
     Row24Scalar(src + x, dst + 3 * x, width - x);
 }
 

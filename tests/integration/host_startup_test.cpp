@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -194,8 +195,9 @@ TEST(HostStartup, WindowedZeroSizeIsPassedOnUnchecked) {
 }
 
 TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
-    // A first instance that runs long enough for the second to start.
-    Game first(TEST_MODULE, "single_instance 1\nquit_after_frames 300\n");
+    // A first instance that runs until the second has been refused (a file "quit" ends
+    // it; 60 s at most).
+    Game first(TEST_MODULE, "single_instance 1\nquit_after_frames 6000\nquit_on_file 1\n");
     Game second(TEST_MODULE, "single_instance 1\n");
     RunResult first_result;
     std::thread first_run([&] { first_result = first.Run(); });
@@ -203,6 +205,7 @@ TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
     for (int i = 0; i < 400 && first.ModuleOut().find("init") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     RunResult r = second.Run();
+    first.folder.Write("quit", "");
     first_run.join();
     EXPECT_EQ(r.exit_code, 255);  // -1
     EXPECT_NE(second.folder.ReadText("boxes.txt").find("Quola Test Module|This game is already running on this computer."),
@@ -305,7 +308,7 @@ TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
     const Case cases[] = {
         {"crash_in_init 1\n", "test module: init", CrashLine(SIGSEGV, "SIGSEGV", "in the module's Init at frame 0"),
          SIGSEGV},
-        {"crash_at_frame 2\nquit_after_frames 5\n", "test module: a line in pieces ",
+        {"crash_at_frame 2\nquit_after_frames 5\nprint_lines 1\n", "test module: a line in pieces ",
          CrashLine(SIGSEGV, "SIGSEGV", "in the module's Frame at frame 2"), SIGSEGV},
         {"abort_in_shutdown 1\nquit_after_frames 3\n", "test module: shutdown",
          CrashLine(SIGABRT, "SIGABRT", "in the module's Shutdown at frame 3"), SIGABRT},
@@ -318,6 +321,13 @@ TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
         ExpectInOrder(g.LogText(), {"=> Prog init", c.log_before, c.crash_line});
         EXPECT_NE(r.terminal.find(c.crash_line + "\n"), std::string::npos) << r.terminal;
         EXPECT_NE(g.folder.ReadText("logs/stderr.txt").find(c.crash_line), std::string::npos);
+        if (std::string(c.module_ini).find("print_lines") != std::string::npos) {
+            // What the module printed before the fault is in the redirected streams: a
+            // whole line on standard output, even a piece without its line end on stderr.
+            EXPECT_NE(g.folder.ReadText("logs/stdout.txt").find("test module: printed in frame 2\n"), std::string::npos);
+            EXPECT_NE(g.folder.ReadText("logs/stderr.txt").find("test module: a piece on stderr in frame 2 "),
+                      std::string::npos);
+        }
     }
 }
 
@@ -381,4 +391,60 @@ TEST(HostStartup, WithoutADisplayVideoFailsVisiblyInsteadOfRunningUnseen) {
     EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
 }
 
+// The files that crashed the old decoders, loose and as pak members, a FIFO named like an
+// image and a good image, loaded by a module in a frame through the real loader and codec
+// while the mixer's feeding thread runs: nothing crashes or waits, every loader line stays
+// whole and each failure's reason follows it on a line of its own.
+TEST(HostImages, HostileImagesLooseAndPackedFailWithWholeLines) {
+    Game g(TEST_MODULE, "load_images 2\nquit_after_frames 3\n");
+    const std::string corpus = CODEC_CORPUS_DIR;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"regress-title.png", "title.png"}, {"regress-sdl-image-gif-lzw-overflow.gif", "anim.gif"},
+        {"regress-sdl-image-xpm-segv.xpm", "logo.xpm"}, {"rgb.png", "good.png"}};
+    std::string names;
+    for (const auto& [from, name] : files) {
+        g.folder.CopyIn(corpus + "/" + from, "loose/" + name);
+        g.folder.CopyIn(corpus + "/" + from, "packed/p_" + name);  // the cache knows names, not paths
+        names += name + "\n";
+    }
+    ASSERT_EQ(mkfifo(g.folder.File("loose/pipe.png").c_str(), 0600), 0);
+    const std::string build = "cd '" + g.folder.path() + "' && '" QUOPAK_BIN "' build packed >/dev/null && rm -r packed";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    std::string packed_names;
+    for (const auto& file : files) packed_names += "p_" + file.second + "\n";
+    g.folder.Write("images.txt", "base loose\n" + names + "pipe.png\nbase packed\n" + packed_names);
+    RunResult r = g.Run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string log = g.LogText();
+    const std::string failed = "' failed: bad or unfound file";
+    const std::string not_image = "': not a PNG, JPEG, GIF, WebP, BMP or TGA image";
+    std::vector<std::string> expected;
+    for (const std::string prefix : {"", "p_"}) {
+        const std::string base = prefix.empty() ? "loose/" : "packed/";
+        for (const char* name : {"title.png", "anim.gif", "logo.xpm"}) {
+            expected.push_back("..caching bitmap '" + prefix + name + failed);
+            // The GIF is cut off inside its first block: giflib's own reason.
+            expected.push_back("picture_codec: cannot decode '" + base + prefix + name +
+                               (name[0] == 'a' ? "': GIF: Wrong record type detected" : not_image));
+            // A member that does not decode is looked for on disk next, where it is not.
+            if (!prefix.empty())
+                expected.push_back("picture_codec: cannot decode '" + base + prefix + name + "': No such file or directory");
+        }
+        expected.push_back("..caching bitmap '" + prefix + "good.png' (8x8x24)");
+        if (prefix.empty()) {
+            expected.push_back("..caching bitmap 'pipe.png" + failed);
+            expected.push_back("> 'loose/pipe.png' refused: not a regular file (FIFO)");
+        }
+    }
+    expected.push_back("MIXR killed feeding thread");
+    ExpectInOrder(log, expected);
+    for (const std::string& line : Lines(log))
+        EXPECT_EQ(line.find("caching bitmap", 3), std::string::npos) << "a split line: " << line;
+    const std::string out = g.ModuleOut();
+    for (const char* line : {"image title.png 0x0", "image pipe.png 0x0", "image good.png 8x8", "image p_anim.gif 0x0",
+                             "image p_good.png 8x8"})
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+}
 }  // namespace

@@ -167,20 +167,7 @@ int PrintSuspects(const PakRecord& pak, const char* pak_path) {
 
 }  // namespace
 
-std::string EscapedName(const char* name) {
-    std::string shown;
-    if (name == nullptr) return shown;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
-        if (*p < 0x20 || *p == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", *p);
-            shown += escape;
-        } else {
-            shown += static_cast<char>(*p);
-        }
-    }
-    return shown;
-}
+std::string EscapedName(const char* name) { return EscapeControlCharacters(name); }
 
 bool IsSafeMemberName(const char* name, const char** why) {
     const char* reason = nullptr;

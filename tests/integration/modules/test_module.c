@@ -10,6 +10,7 @@
 
 static ProgInterface prog;
 static int quit_after_frames = 3;
+static int quit_on_file;
 static int init_result = 1;
 static int frames = 0;
 static int events = 0;
@@ -25,6 +26,11 @@ static void Fault(void) {
     *nowhere = 1;
 }
 static int exit_notes = 0; /* note the module's atexit handler and destructor, and frame 5 */
+/* load_images N: Frame N works through "images.txt": "base DIR" sets resource base 0,
+   any other line is a bitmap name to load; each result goes to module_out.txt. */
+static int load_images = 0;
+/* print_lines 1: each Frame prints a line on standard output and a piece on standard error. */
+static int print_lines = 0;
 
 static void WriteOut(const char* phase) {
     FILE* f = fopen("module_out.txt", "a");
@@ -49,6 +55,24 @@ __attribute__((destructor)) static void NoteDestructor(void) {
     if (exit_notes) Note("destructor ran");
 }
 
+static void LoadImages(void) {
+    FILE* f = fopen("images.txt", "r");
+    char line[256];
+    if (!f) return;
+    while (fgets(line, sizeof line, f)) {
+        char note[300];
+        line[strcspn(line, "\r\n")] = 0;
+        if (!strncmp(line, "base ", 5)) {
+            prog.core->SetResourceBase(0, line + 5);
+            continue;
+        }
+        Bitmap* b = prog.core->LoadBitmap(line);
+        snprintf(note, sizeof note, "image %s %dx%d", line, b ? b->width : -1, b ? b->height : -1);
+        Note(note);
+    }
+    fclose(f);
+}
+
 static uint8_t Init(void) {
     WriteOut("init");
     prog.core->Log("test module: init\n");
@@ -65,12 +89,24 @@ static void Shutdown(void) {
 static void Frame(float seconds) {
     (void)seconds;
     ++frames;
+    if (print_lines) {
+        printf("test module: printed in frame %d\n", frames);
+        fprintf(stderr, "test module: a piece on stderr in frame %d ", frames);
+    }
     if (crash_at_frame && frames == crash_at_frame) {
         prog.core->Log("test module: a line in pieces ");
         Fault();
     }
+    if (load_images && frames == load_images) LoadImages();
     if (exit_notes && frames == 5) Note("frame 5");
     if (frames >= quit_after_frames) prog.core->Quit();
+    if (quit_on_file && frames % 10 == 0) { /* a file "quit" in the folder ends the run */
+        FILE* f = fopen("quit", "rb");
+        if (f) {
+            fclose(f);
+            prog.core->Quit();
+        }
+    }
 }
 
 static int32_t Event(ProgEvent e) {
@@ -87,12 +123,15 @@ static void ReadSettings(void) {
     while (fscanf(f, "%63s %d", key, &value) == 2) {
         if (!strcmp(key, "frame_period_ms")) prog.params.frame_period_ms = value;
         else if (!strcmp(key, "quit_after_frames")) quit_after_frames = value;
+        else if (!strcmp(key, "quit_on_file")) quit_on_file = value;
         else if (!strcmp(key, "init_result")) init_result = value;
         else if (!strcmp(key, "return_null")) return_null = value;
         else if (!strcmp(key, "crash_in_init")) crash_in_init = value;
         else if (!strcmp(key, "crash_at_frame")) crash_at_frame = value;
         else if (!strcmp(key, "abort_in_shutdown")) abort_in_shutdown = value;
         else if (!strcmp(key, "exit_notes")) exit_notes = value;
+        else if (!strcmp(key, "load_images")) load_images = value;
+        else if (!strcmp(key, "print_lines")) print_lines = value;
         else if (!strcmp(key, "single_instance")) prog.params.single_instance = (uint8_t)value;
         else if (!strcmp(key, "width")) prog.params.width = value;
         else if (!strcmp(key, "height")) prog.params.height = value;

@@ -1,12 +1,15 @@
 // fork/exec of quola-run with its output sent to a file, and the wait with a limit.
 #include "runner_process.h"
 
+#include "integration/process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -57,4 +60,11 @@ RunnerResult RunRunner(const std::string& cwd, const std::vector<std::string>& a
                        const std::vector<std::string>& env, int timeout_ms) {
     const std::string output_file = cwd + "/runner_output.txt";
     return WaitRunner(StartRunner(cwd, args, output_file, env), output_file, timeout_ms);
+}
+
+void CopyDemoInto(const std::string& demo_dir, const GameFolder& folder) {
+    namespace fs = std::filesystem;
+    const fs::path demo = demo_dir;
+    for (const char* name : {"prog.dll", "data.pak"}) fs::copy_file(demo / name, fs::path(folder.path()) / name);
+    fs::copy(demo / "models", fs::path(folder.path()) / "models", fs::copy_options::recursive);
 }

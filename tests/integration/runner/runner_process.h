@@ -9,6 +9,10 @@ struct RunnerResult {
     std::string output;     // standard output and standard error, in order
 };
 
+class GameFolder;
+// Copies the built demo (prog.dll, data.pak, models/) from demo_dir into folder.
+void CopyDemoInto(const std::string& demo_dir, const GameFolder& folder);
+
 // Runs the quola-run binary in directory cwd with args and extra environment entries.
 RunnerResult RunRunner(const std::string& cwd, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {}, int timeout_ms = 20000);

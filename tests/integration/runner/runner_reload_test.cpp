@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -38,6 +40,22 @@ void Install(const GameFolder& g, const std::string& from_file, const std::strin
     fs::rename(temp, g.File("prog.dll"));
 }
 
+// Writes a new prog.dll over the old file's own bytes, as a plain copy does.
+void InstallInPlace(const GameFolder& g, const std::string& from_file) {
+    std::ifstream in(from_file, std::ios::binary);
+    std::ofstream out(g.File("prog.dll"), std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
+
+// Generation 1 of the reload module in the folder, started under quola-run (real time,
+// at most frames frames); returns the process id.
+int StartGeneration1(const GameFolder& g, bool developer_mode, const std::string& frames = "3000") {
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", developer_mode ? "developer_mode 1\nlog_to_file 1\n" : "log_to_file 1\n");
+    return StartRunner(g.path(), {"--headless", "--video", "software", "--frames", frames, g.path()},
+                       g.File("runner.txt"));
+}
+
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -47,17 +65,20 @@ int Count(const std::string& text, const std::string& part) {
 TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsState) {
     const auto start_time = fs::file_time_type::clock::now();
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, true);
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
 
-    Install(g, "", "this is not a shared library\n");
-    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "did not load")) << g.Read("logs/quo_0001.log");
-    const int frames_before = Count(g.Read("module_out.txt"), "gen 1 frame");
-    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame " + std::to_string(10 * (frames_before + 2))))
-        << "the old module stopped running";
+    // Two builds that must not take over: not a library, and a record without Frame.
+    const std::pair<std::string, std::string> broken[] = {{"", "did not load"},
+                                                          {RELOAD_MODULE_NO_FRAME, "lacks Init, Shutdown or Frame"}};
+    for (const auto& [build, message] : broken) {
+        SCOPED_TRACE(message);
+        Install(g, build, "this is not a shared library\n");
+        ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", message)) << g.Read("logs/quo_0001.log");
+        const int frames_before = Count(g.Read("module_out.txt"), "gen 1 frame");
+        ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame " + std::to_string(10 * (frames_before + 2))))
+            << "the old module stopped running";
+    }
 
     Install(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
@@ -66,6 +87,7 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     const std::string log = g.Read("logs/quo_0001.log");
     EXPECT_TRUE(Has(out, "gen 1 init restored -1")) << out;
     EXPECT_TRUE(Has(out, "gen 1 shutdown at ")) << out;
+    EXPECT_FALSE(Has(out, "gen 3")) << out;
     EXPECT_FALSE(Has(out, "gen 2 init restored -1")) << "the state was not handed over:\n" << out;
     EXPECT_TRUE(Has(out, "gen 2 shutdown at ")) << out;
     EXPECT_FALSE(Has(out, "marker moved")) << out;
@@ -83,12 +105,48 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
             << e.path();
 }
 
+// A new build written over the very file the running module came from: the host runs a
+// copy in developer mode, so the old code is untouched until the new build takes over.
+TEST(RunnerHotReload, ABuildWrittenOverTheRunningFileTakesOverCleanly) {
+    GameFolder g;
+    const int pid = StartGeneration1(g, true);
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
+    InstallInPlace(g, RELOAD_MODULE_2);
+    const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(Has(g.Read("module_out.txt"), "gen 2 shutdown at ")) << g.Read("module_out.txt");
+}
+
+// The demo rebuilt while it runs: the new build takes the square's place, the frame
+// count and the music over and goes on from there.
+TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
+    GameFolder g;
+    const fs::path demo = DEMO_DIR;
+    CopyDemoInto(DEMO_DIR, g);
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    // The square goes 4 pixels right a frame for 10 frames: from 300 to 340.
+    g.Write("keys.txt", "2 key_down Right\n12 key_up Right\n");
+    const int pid = StartRunner(g.path(),
+                                {"--headless", "--video", "software", "--frames", "3000", "--input",
+                                 g.File("keys.txt"), g.path()},
+                                g.File("runner.txt"), {"QUOLA_DEMO_GL=0"});
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> developer mode:")) << g.Read("logs/quo_0001.log");
+    // Well past the key's release before the new build arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Install(g, demo / "prog.dll");
+    const bool carried = WaitFor(g, "logs/quo_0001.log", "demo: a new build carries on");
+    kill(pid, SIGTERM);
+    WaitRunner(pid, g.File("runner.txt"), 10000);
+    const std::string log = g.Read("logs/quo_0001.log");
+    ASSERT_TRUE(carried) << log;
+    EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
+    EXPECT_TRUE(Has(log, "demo: a new build carries on: the square at 340, 300 after ")) << log;
+    EXPECT_EQ(Count(log, "demo: hello from the demo game"), 2) << log;
+}
+
 TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "log_to_file 1\n");
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "80", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, false, "80");
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 10"));
     Install(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
@@ -96,24 +154,24 @@ TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
     EXPECT_FALSE(Has(g.Read("module_out.txt"), "gen 2")) << g.Read("module_out.txt");
 }
 
+// Writes a w x h picture to name in the folder, through a temporary file as editors do.
+void Picture(const GameFolder& g, const std::string& name, int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<size_t>(w * h), 0xFF336699u);
+    std::string error;
+    ASSERT_TRUE(SavePng(g.File(name + ".new"), img, error)) << error;
+    fs::rename(g.File(name + ".new"), g.File(name));
+}
+
 // A picture rewritten on disk is decoded again into the same record: the module's
 // pointer, taken once in Init, sees the new size; a broken file keeps the old picture.
 TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
     GameFolder g;
-    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
-    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
-    const auto picture = [&](int w, int h) {
-        Image img;
-        img.width = w;
-        img.height = h;
-        img.pixels.assign(static_cast<size_t>(w * h), 0xFF336699u);
-        std::string error;
-        ASSERT_TRUE(SavePng(g.File("pic.new.png"), img, error)) << error;
-        fs::rename(g.File("pic.new.png"), g.File("pic.png"));
-    };
+    const auto picture = [&](int w, int h) { Picture(g, "pic.png", w, h); };
     picture(2, 2);
-    const int pid = StartRunner(g.path(), {"--headless", "--video", "software", "--frames", "3000", g.path()},
-                                g.File("runner.txt"));
+    const int pid = StartGeneration1(g, true);
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
     g.Write("pic.new.png", "not a picture");
     fs::rename(g.File("pic.new.png"), g.File("pic.png"));
@@ -123,6 +181,36 @@ TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
     kill(pid, SIGTERM);
     WaitRunner(pid, g.File("runner.txt"), 10000);
     EXPECT_TRUE(Has(g.Read("logs/quo_0001.log"), "..reloading bitmap 'pic.png' (3x5x")) << g.Read("logs/quo_0001.log");
+}
+
+// A rebuilt pak is opened again and the record of a member that changed takes the new
+// picture (a member with the same bytes is left alone); a pak that does not open keeps
+// what the game loaded.
+TEST(RunnerHotReload, ARebuiltPakReloadsTheMembersThatChanged) {
+    GameFolder g;
+    const auto build_pak = [&](int w, int h) {
+        fs::create_directories(g.File("data"));
+        Picture(g, "data/pic.png", w, h);
+        const std::string command = "cd '" + g.path() + "' && '" QUOPAK_BIN "' build data >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        fs::remove_all(g.File("data"));  // the pak alone serves the picture
+    };
+    build_pak(2, 2);
+    const int pid = StartGeneration1(g, true);
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
+    g.Write("data.pak.new", "not a pak");
+    fs::rename(g.File("data.pak.new"), g.File("data.pak"));
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> the rebuilt pak 'data.pak' does not open"))
+        << g.Read("logs/quo_0001.log");
+    build_pak(2, 2);
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "..reloading pak")) << g.Read("logs/quo_0001.log");
+    build_pak(3, 5);
+    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.Read("module_out.txt");
+    kill(pid, SIGTERM);
+    WaitRunner(pid, g.File("runner.txt"), 10000);
+    const std::string log = g.Read("logs/quo_0001.log");
+    EXPECT_EQ(Count(log, "..reloading pak 'data.pak' (1 members)"), 2) << log;
+    EXPECT_EQ(Count(log, "..reloading bitmap 'pic.png' (3x5x"), 1) << log;
 }
 
 }  // namespace

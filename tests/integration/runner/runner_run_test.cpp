@@ -138,12 +138,34 @@ TEST(RunnerEnd, ExitCodesTellTheFailuresApart) {
 }
 
 TEST(RunnerEnd, AStuckFrameLoopIsEndedAtOnceAfterTheGrace) {
-    Game g("hang_at 2\n");
-    RunnerResult r = g.Run({"--timeout", "0.2"});
-    ASSERT_FALSE(r.timed_out) << r.output;
-    EXPECT_EQ(r.exit_code, 3) << r.output;
-    EXPECT_TRUE(Contains(r.output, "timeout after 0.2 s at frame 1: the frame loop did not end")) << r.output;
-    EXPECT_TRUE(LinesWith(g.Out(), "shutdown").empty()) << g.Out();
+    // The module hangs in frame 2; the deadline must pass after that. On a machine so
+    // busy that start-up and frame 1 take longer than the deadline, the run ends in
+    // order instead (before the hang): then the same run is made with a longer one.
+    struct Try {
+        const char* seconds;
+        const char* report;
+    };
+    const Try tries[] = {{"0.2", "timeout after 0.2 s at frame 1: the frame loop did not end"},
+                         {"1", "timeout after 1.0 s at frame 1: the frame loop did not end"},
+                         {"4", "timeout after 4.0 s at frame 1: the frame loop did not end"}};
+    bool hung = false;
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.seconds);
+        Game g("hang_at 2\n");
+        RunnerResult r = g.Run({"--timeout", t.seconds});
+        ASSERT_FALSE(r.timed_out) << r.output;
+        if (LinesWith(g.Out(), "frame 2: hanging").empty()) {
+            // Not stuck: the deadline came first and the end was the orderly one.
+            EXPECT_EQ(LinesWith(g.Out(), "shutdown").size(), 1u) << g.Out() << r.output;
+            continue;
+        }
+        hung = true;
+        EXPECT_EQ(r.exit_code, 3) << r.output;
+        EXPECT_TRUE(Contains(r.output, t.report)) << r.output;
+        EXPECT_TRUE(LinesWith(g.Out(), "shutdown").empty()) << g.Out();
+        break;
+    }
+    EXPECT_TRUE(hung) << "the module never reached its hanging frame before the deadline";
 }
 
 TEST(RunnerEnd, ClosingTheWindowEndsTheRunWithoutShutdown) {

@@ -23,9 +23,7 @@ struct Backend {
 
 // A copy of the demo's folder with a quola.ini of our own.
 void CopyDemo(const GameFolder& folder, const std::string& ini) {
-    const fs::path demo = DEMO_DIR;
-    for (const char* name : {"prog.dll", "data.pak"}) fs::copy_file(demo / name, fs::path(folder.path()) / name);
-    fs::copy(demo / "models", fs::path(folder.path()) / "models", fs::copy_options::recursive);
+    CopyDemoInto(DEMO_DIR, folder);
     folder.Write("quola.ini", ini);
 }
 

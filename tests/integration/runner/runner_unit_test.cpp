@@ -116,6 +116,36 @@ TEST(RunnerScript, EventsAreParsedAndSortedByFrame) {
     EXPECT_FALSE(ev[10].has_point);
 }
 
+// The scripted pad: buttons and axes by name in the engine's order, axis values scaled
+// to the controller's range, and pad_tap's release at the next frame.
+TEST(RunnerScript, PadEventsCarryTheirButtonAxisAndValue) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 pad_connect\n2 pad_tap A\n2 pad_down DpRight\n4 pad_axis lefty -1\n"
+                                 "4 pad_axis righttrigger 1\n4 pad_axis leftx 0.5\n5 pad_up dpright\n6 pad_disconnect\n",
+                                 ev, error))
+        << error;
+    struct Want {
+        int64_t frame;
+        ScriptAction action;
+        int32_t code, x;
+    };
+    const Want want[] = {
+        {1, ScriptAction::PadConnect, 0, 0},      {2, ScriptAction::PadButtonDown, 0, 0},
+        {2, ScriptAction::PadButtonDown, 14, 0},  {3, ScriptAction::PadButtonUp, 0, 0},
+        {4, ScriptAction::PadAxis, 1, -32768},    {4, ScriptAction::PadAxis, 5, 32767},
+        {4, ScriptAction::PadAxis, 0, 16384},     {5, ScriptAction::PadButtonUp, 14, 0},
+        {6, ScriptAction::PadDisconnect, 0, 0},
+    };
+    ASSERT_EQ(ev.size(), std::size(want));
+    for (size_t i = 0; i < ev.size(); ++i) {
+        EXPECT_EQ(ev[i].frame, want[i].frame) << i;
+        EXPECT_EQ(ev[i].action, want[i].action) << i;
+        EXPECT_EQ(ev[i].code, want[i].code) << i;
+        EXPECT_EQ(ev[i].x, want[i].x) << i;
+    }
+}
+
 TEST(RunnerScript, KeyNamesAndCodes) {
     const struct {
         const char* word;
@@ -146,6 +176,13 @@ TEST(RunnerScript, BadLinesNameTheirLine) {
         {"5 click left 1\n", "left, right or middle"},
         {"5 wheel 0\n", "number of notches"},
         {"5 wheel 300\n", "number of notches"},
+        {"5 pad_connect 1\n", "pad_connect takes nothing"},
+        {"5 pad_down z\n", "takes a pad button"},
+        {"5 pad_tap\n", "takes a pad button"},
+        {"5 pad_axis leftz 0\n", "pad_axis takes an axis"},
+        {"5 pad_axis leftx 1.5\n", "a value from -1 to 1"},
+        {"5 pad_axis leftx nan\n", "a value from -1 to 1"},
+        {"5 pad_axis leftx 0.5x\n", "a value from -1 to 1"},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> ev;
@@ -199,6 +236,44 @@ TEST(RunnerImage, PngRoundTripIsExactAndOpaque) {
     std::remove(path.c_str());
     EXPECT_FALSE(LoadPng(path, back, error));
     EXPECT_FALSE(error.empty());
+    // A golden file is decoded as PNG only: a GIF or XPM named .png reaches no decoder.
+    for (const std::string& text : {std::string("GIF89a\x01\0\x01\0\0\0\0,", 14), std::string("/* XPM */\n")}) {
+        { std::ofstream(path, std::ios::binary) << text; }
+        EXPECT_FALSE(LoadPng(path, back, error));
+        EXPECT_EQ(error, "not a PNG file");
+    }
+    // A header that claims more than a bitmap may hold is refused before decoding.
+    {
+        // A chunk: length, type and data, CRC-32 of type and data.
+        const auto chunk = [](const std::string& body) {
+            uint32_t crc = 0xFFFFFFFFu;
+            for (const char c : body) {
+                crc ^= static_cast<uint8_t>(c);
+                for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            crc ^= 0xFFFFFFFFu;
+            std::string out;
+            for (const uint32_t v : {static_cast<uint32_t>(body.size() - 4), crc}) {
+                for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFFu);
+                if (out.size() == 4) out += body;
+            }
+            return out;
+        };
+        // Over the bitmap limit; under it, but far more than a few bytes of deflate can hold.
+        const struct {
+            const char* size;  // width and height, big-endian
+            const char* error;
+        } claims[] = {{"\0\0\x80\0\0\0\x40\0", "PNG of 32768 x 16384 pixels refused"},
+                      {"\0\0\x40\0\0\0\x40\0", "PNG of 16384 x 16384 pixels cannot fit in 65 bytes"}};
+        for (const auto& c : claims) {
+            const std::string claim = "\x89PNG\r\n\x1A\n" + chunk("IHDR" + std::string(c.size, 8) + std::string("\x08\x06\0\0\0", 5)) +
+                                      chunk(std::string("IDAT\x78\x9C\x03\0\0\0\0\x01", 12)) + chunk("IEND");
+            { std::ofstream(path, std::ios::binary) << claim; }
+            EXPECT_FALSE(LoadPng(path, back, error));
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 TEST(RunnerWav, RawOutputBecomesACanonicalWav) {

@@ -89,6 +89,25 @@ TEST_F(AudioPlaylist, FillIsGaplessAcrossSegmentsAndWrapsToTheFirst) {
     EXPECT_EQ(m->MIXR_GetChannelStatus(id), 1);
 }
 
+// Developer mode's reload of a segment that a play list is playing: the channel stops,
+// since its buffer position points into the old data.
+TEST_F(AudioPlaylist, ReloadingTheSoundingSegmentStopsItsChannel) {
+    ASSERT_TRUE(Init());
+    const std::string path = Segment("seg.wav", 440, 0.5);
+    MixrSample* a = m->MIXR_LoadSample(path.c_str(), 1);
+    MixrSample* list = m->MIXR_LoadSample("seg.qpl", 8);
+    list->type = 3;
+    mixr::AddSegment(list, a);
+    const uint32_t id = m->MIXR_PlaySample(list, 1, 0, 0);
+    ASSERT_NE(id, 0u);
+    Run(100);
+    ASSERT_EQ(Channel(id)->current_segment, a);
+    Segment("seg.wav", 660, 0.1);
+    ASSERT_TRUE(mixr::ReloadSample(a));
+    EXPECT_EQ(m->MIXR_GetChannelStatus(id), 0) << "the channel reading the old data stops";
+    Run(200);  // nothing reads the freed data (the sanitizer build would tell)
+}
+
 TEST_F(AudioPlaylist, StreamedSegmentsJoinWithoutAGap) {
     if (!HaveTool("oggenc")) GTEST_SKIP() << "oggenc not installed";
     ASSERT_TRUE(Init());

@@ -63,6 +63,23 @@ protected:
         for (int i = 0; i < ConsoleCurrentLine(); ++i) out.push_back(ConsoleRingLine(i));
         return out;
     }
+    // Shows the form, presses Send, and Don't send once a message box has answered.
+    void ShowFormSendThenGiveUp() {
+        Script script;
+        script.steps = {[](Dialog* d) {
+                            Click(d, kFeedbackSend);
+                            return true;
+                        },
+                        [this](Dialog* d) {
+                            if (boxes.empty()) return false;
+                            Click(d, kFeedbackDontSend);
+                            return true;
+                        }};
+        Drive(script);
+        ShowFeedbackForm();
+        Stop();   // the script ends here
+    }
+
     bool Logged(const std::string& line) {
         const std::vector<std::string> l = Lines();
         return std::find(l.begin(), l.end(), line) != l.end();
@@ -141,19 +158,8 @@ TEST_F(FeedbackFormTest, NoReplyWithinTheWaitFails) {
     FakeClock clock;  // the fifty-second wait passes at once
     SysUseFakeClock(&clock);
     Serve(nullptr);
-    Script script;
-    script.steps = {[](Dialog* d) {
-                        Click(d, kFeedbackSend);
-                        return true;
-                    },
-                    [&](Dialog* d) {
-                        if (boxes.empty()) return false;
-                        Click(d, kFeedbackDontSend);
-                        return true;
-                    }};
-    Drive(script);
     const uint32_t slept_before = clock.slept_ms;
-    ShowFeedbackForm();
+    ShowFormSendThenGiveUp();
     EXPECT_EQ(boxes, (std::vector<std::string>{kFailure}));
     EXPECT_GE(clock.slept_ms - slept_before, 1000u * 50u);
     for (const std::string& l : Lines()) EXPECT_NE(l.rfind("Recv:", 0), 0u) << l;
@@ -168,20 +174,15 @@ TEST_F(FeedbackFormTest, AReplyFromAnotherPortIsIgnored) {
         stranger.SendTo(s.last_sender(), "A forged acceptance");
         s.Reply("X refused");
     });
-    Script script;
-    script.steps = {[](Dialog* d) {
-                        Click(d, kFeedbackSend);
-                        return true;
-                    },
-                    [&](Dialog* d) {
-                        if (boxes.empty()) return false;
-                        Click(d, kFeedbackDontSend);
-                        return true;
-                    }};
-    Drive(script);
-    ShowFeedbackForm();
+    ShowFormSendThenGiveUp();
     EXPECT_EQ(boxes, (std::vector<std::string>{kFailure}));
     EXPECT_TRUE(Logged("Recv: 'X refused'"));
+}
+
+TEST_F(FeedbackFormTest, AReplyIsLoggedWithItsControlCharactersShown) {
+    Serve([](UdpPeer& s) { s.Reply("X no\nSending 'forged'\x1b[2J"); });
+    ShowFormSendThenGiveUp();
+    EXPECT_TRUE(Logged("Recv: 'X no\\x0ASending 'forged'\\x1B[2J'"));
 }
 
 TEST_F(FeedbackFormTest, TheSendStartsOnTheFiftiethMessageAfterTheClick) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "files_fixture.h"
+#include "sys/fs.h"
 
 namespace files_test {
 namespace {
@@ -166,6 +167,21 @@ TEST_F(FilesPakReader, FindPakMemberModesAndEntryCopy) {
     EXPECT_EQ(entry.attrib, 0x20u);
     for (const char* mode : {"r", "wb", "rb+", "", "w"}) EXPECT_EQ(FindPakMember(pak, entry, "p/bb", mode), nullptr) << mode;
     EXPECT_EQ(FindPakMember(pak, entry, "p/b", "rb"), nullptr);
+    ClosePak(pak);
+}
+
+TEST_F(FilesPakReader, APakReplacedOnDiskIsStillReadFromTheFileItsDirectoryCameFrom) {
+    WriteFile("p.pak", TwoMemberPak());
+    PakRecord pak;
+    ASSERT_TRUE(OpenPak(pak, "p.pak"));
+    // The same layout with other bytes, put over the name (a game updater, a rebuild).
+    WriteFile("new.pak", MakePak({{"p/a", {'Z', 'Z', 'Z', 'Z'}}, {"p/bb", {'Y', 'Y', 'Y', 'Y', 'Y', 'Y'}}}));
+    ASSERT_TRUE(SysReplaceFile("new.pak", "p.pak"));
+    PakEntry entry;
+    FILE* s = FindPakMember(pak, entry, "p/a", "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::fgetc(s), 'A');
+    std::fclose(s);
     ClosePak(pak);
 }
 

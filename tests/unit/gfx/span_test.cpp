@@ -299,9 +299,6 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarOnShortRows) {
 // length takes (vectors only, a tail only, both), so legacy SSE code after it is not slowed.
 TEST_F(GfxSpan, AvxKernelsLeaveNoUpperVectorState) {
     if (!vector_state::CanTell()) GTEST_SKIP() << "the processor does not report its vector state";
-#ifndef __OPTIMIZE__
-    GTEST_SKIP() << "the compiler puts vzeroupper at the kernels' ends only when it optimises";
-#endif
     const uint32_t available = SysCpuFeatures();
     std::vector<const SpanKernels*> sets;
     if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/host.h"
 #include "gfx/gfx_services.h"
@@ -74,6 +75,9 @@ TEST_F(GlDrawTest, ColourAlphaAndBlendSetters) {
     EXPECT_EQ(gl_state.draw_rgba[3], 1.0f);
     core_interface.SetAlpha(-0.2f);
     EXPECT_EQ(gl_state.draw_rgba[3], 0.0f);
+    core_interface.SetAlpha(1.0f);
+    core_interface.SetAlpha(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(gl_state.draw_rgba[3], 0.0f) << "not a number gives 0, as in software";
     core_interface.SetColor(2.0f, 0.0f, -1.0f);
     EXPECT_EQ(gl_state.draw_rgba[0], 2.0f);
     EXPECT_EQ(gl_state.draw_rgba[2], -1.0f);

@@ -477,6 +477,29 @@ Bytes ClaimingJpeg(uint32_t w, uint32_t h, bool progressive = false) {
     return jpg;
 }
 
+// A 16 x 16 WebP whose frame header is changed to claim w x h (each at most 16384).
+Bytes ClaimingWebp(uint32_t w, uint32_t h, bool lossless) {
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + (i >> 6));
+    uint8_t* encoded = nullptr;
+    // Without alpha a lossy file is a plain "VP8 " chunk (no extended header).
+    const size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), 16, 16, 64, &encoded)
+                                 : WebPEncodeRGB(rgba.data(), 16, 16, 48, 80, &encoded);
+    Bytes webp(encoded, encoded + size);
+    WebPFree(encoded);
+    if (webp.size() < 30) return webp;
+    if (lossless) {  // "VP8L", then 0x2F and 14 bits of width - 1, 14 of height - 1
+        uint32_t bits = 0;
+        for (int i = 3; i >= 0; --i) bits = (bits << 8) | webp[21 + i];
+        bits = (bits & 0xF0000000u) | ((w - 1) & 0x3FFFu) | (((h - 1) & 0x3FFFu) << 14);
+        for (int i = 0; i < 4; ++i) webp[21 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    } else {  // "VP8 ", the frame tag, the start code, then 14-bit width and height
+        webp[26] = static_cast<uint8_t>(w), webp[27] = static_cast<uint8_t>((w >> 8) & 0x3F);
+        webp[28] = static_cast<uint8_t>(h), webp[29] = static_cast<uint8_t>((h >> 8) & 0x3F);
+    }
+    return webp;
+}
+
 PictureCodecInterface* bomb_codec = nullptr;
 Bytes bomb;
 void DecodeBomb() {
@@ -498,6 +521,8 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         {"bomb.gif", ClaimingGif(16000, 16000), false},
         {"bomb.jpg", ClaimingJpeg(16000, 16000), false},
         {"bomb-progressive.jpg", ClaimingJpeg(16000, 16000, true), false},  // 1.5 GB of coefficients
+        {"bomb-lossless.webp", ClaimingWebp(16000, 16000, true), false},
+        {"bomb-lossy.webp", ClaimingWebp(16000, 16000, false), false},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -507,6 +532,9 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         ExpectOneFailureLine(c.name);
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0].find("too large") != std::string::npos, c.over_limit) << messages[0];
+        if (std::strstr(c.name, ".webp")) {  // the header passed: the pixel decode itself failed
+            EXPECT_NE(messages[0].find("WebP: corrupt or truncated image data"), std::string::npos) << messages[0];
+        }
         bomb_codec = codec_;
         bomb = c.bytes;
         const long growth = ChildPeakGrowthKb(DecodeBomb);

@@ -179,6 +179,10 @@ TEST(SdkLayout, KitInterfaces) {
     EXPECT_EQ(offsetof(UserFilesInterface, ReadUserFile), 4 * P);
     EXPECT_EQ(offsetof(UserFilesInterface, DeleteUserFile), 7 * P);
     EXPECT_EQ(sizeof(UserFilesInterface), 8 * P);
+    EXPECT_EQ(offsetof(GamepadInterface, GetGamepadCount), P);
+    EXPECT_EQ(offsetof(GamepadInterface, GetGamepadAxis), 5 * P);
+    EXPECT_EQ(offsetof(GamepadInterface, RumbleGamepad), 7 * P);
+    EXPECT_EQ(sizeof(GamepadInterface), 8 * P);
 }
 
 }  // namespace

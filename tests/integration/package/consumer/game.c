@@ -1,7 +1,9 @@
 /* A game module built against the installed SDK with the package's helpers: its
    colour comes from data/colour.txt in the pak that quola_add_pak builds, Space
    swaps red and blue, and quola_add_golden_test checks two of its frames.
-   CONSUMER_QUIT_AFTER=N makes it quit after N frames (the bundle test's player). */
+   CONSUMER_QUIT_AFTER=N makes it quit after N frames and count its starts in
+   "starts.txt" of its per-user folder (UserFiles), and it asks for the Gamepad table:
+   the bundle test's player, with the kit's interfaces from the installed headers. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,10 +12,27 @@
 static ProgInterface prog;
 static int red = 255, green = 0, blue = 255; /* magenta: the pak was not read */
 
+/* One more start in starts.txt, replaced atomically. */
+static void CountStart(void) {
+    UserFilesInterface* files = (UserFilesInterface*)prog.core->GetInterface("UserFiles", "GetInterface");
+    GamepadInterface* pads = (GamepadInterface*)prog.core->GetInterface("Gamepad", "GetInterface");
+    char text[16] = {0};
+    int starts = 0;
+    if (!files || !pads) {
+        prog.core->Log("consumer: the kit's interfaces are missing\n");
+        return;
+    }
+    if (files->ReadUserFile("starts.txt", text, (int32_t)sizeof text - 1) > 0) starts = atoi(text);
+    snprintf(text, sizeof text, "%d", starts + 1);
+    if (files->WriteUserFile("starts.txt", text, (int32_t)strlen(text)))
+        prog.core->Log("consumer: start %d, %d game controllers\n", starts + 1, (int)pads->GetGamepadCount());
+}
+
 static uint8_t Init(void) {
     char text[64] = {0};
     int32_t size = 0;
     FILE* f;
+    if (getenv("CONSUMER_QUIT_AFTER")) CountStart();
     prog.core->SetResourceBase(0, "data");
     f = prog.core->OpenFile("colour.txt", "rb", &size);
     if (f) {

@@ -4,7 +4,9 @@
    "module_out.txt": "gen G init restored N" (N -1 when nothing came), every tenth
    frame "gen G frame N", and "gen G shutdown at N". Generation 2 quits 20 frames after
    its Init. With a "pic.png" in the folder it loads it once and writes every tenth
-   frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record). */
+   frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record); with a
+   "data.pak" it takes pic.png from that pak (resource base "data"). Built with
+   NO_FRAME its record has no Frame callback (a build the host must refuse). */
 #include <stdio.h>
 #include <string.h>
 
@@ -12,6 +14,13 @@
 
 #ifndef GENERATION
 #define GENERATION 1
+#endif
+
+/* Generation 2 carries 8 KiB more code, laid out differently from generation 1's: a
+   host that ran generation 1 from the very file that generation 2 overwrites would run
+   the wrong bytes. */
+#if GENERATION == 2
+__attribute__((used)) static void Padding(void) { __asm__ volatile(".fill 8192, 1, 0x90"); }
 #endif
 
 static ProgInterface prog;
@@ -59,10 +68,11 @@ static uint8_t Init(void) {
     marker = again;
     {
         FILE* f = fopen("pic.png", "rb");
-        if (f) {
-            fclose(f);
-            pic = prog.core->LoadBitmap("pic.png");
-        }
+        FILE* pak = fopen("data.pak", "rb");
+        if (pak) prog.core->SetResourceBase(0, "data"); /* pic.png is then data/pic.png of the pak */
+        if (f || pak) pic = prog.core->LoadBitmap("pic.png");
+        if (f) fclose(f);
+        if (pak) fclose(pak);
     }
     Out("init restored %d", restored);
     return 1;
@@ -92,6 +102,11 @@ __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     prog.params.frame_period_ms = 10;
     prog.Init = Init;
     prog.Shutdown = Shutdown;
+#ifdef NO_FRAME
+    prog.Frame = NULL;
+    (void)Frame;
+#else
     prog.Frame = Frame;
+#endif
     return &prog;
 }
