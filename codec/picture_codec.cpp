@@ -2,10 +2,6 @@
 // R, G, B, A bytes and hands them back by pointer. The format is chosen by the file's
 // first bytes, never by its name; anything else is refused. Its one export,
 // U_GetInterface, returns the operation table.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -14,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codec_file.h"
 #include "decoders.h"
 #include "image_format.h"
 #include "picture_codec_internal.h"
@@ -90,42 +87,6 @@ bool Decode(PictureCodecImage* image, const char* name, const uint8_t* data, siz
     return true;
 }
 
-// Reads a whole regular file of at most kMaxFileBytes. The file is opened without
-// blocking (a FIFO would wait for a writer) and checked before anything is read.
-bool ReadFile(const char* path, std::vector<uint8_t>& out, char* reason, size_t reason_size) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        std::snprintf(reason, reason_size, "%s", std::strerror(errno));
-        return false;
-    }
-    bool ok = false;
-    struct stat info{};
-    if (fstat(fd, &info) != 0) {
-        std::snprintf(reason, reason_size, "%s", std::strerror(errno));
-    } else if (!S_ISREG(info.st_mode)) {
-        std::snprintf(reason, reason_size, "not a regular file");
-    } else if (info.st_size == 0) {
-        std::snprintf(reason, reason_size, "empty file");
-    } else if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
-        std::snprintf(reason, reason_size, "file of %lld bytes is over the limit of %zu",
-                      static_cast<long long>(info.st_size), kMaxFileBytes);
-    } else {
-        out.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = read(fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        out.resize(done);  // a file that shrank meanwhile decodes as what was there
-        ok = done > 0;
-        if (!ok) std::snprintf(reason, reason_size, "cannot read the file");
-    }
-    close(fd);
-    return ok;
-}
-
 // Entry 1: only the pixel pointer identifies the image; the other words may be stale.
 void ReleaseImage(PictureCodecImage* image) {
     if (!image) return;
@@ -142,7 +103,7 @@ uint8_t DecodeFile(PictureCodecImage* image, const char* path) {
     }
     std::vector<uint8_t> bytes;
     char reason[192];
-    if (!ReadFile(path, bytes, reason, sizeof reason)) {
+    if (!CodecReadWholeFile(path, kMaxFileBytes, bytes, reason, sizeof reason)) {
         ReportFailure(name, reason);
         return 0;
     }

@@ -44,8 +44,9 @@ endforeach()
 
 # printf and friends with the C99 formats (%zu, %lld) rather than msvcrt's own.
 # SDL_MAIN_HANDLED: every program has its own main (SDL would rename it SDL_main).
-set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -DSDL_MAIN_HANDLED")
-set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -DSDL_MAIN_HANDLED")
+# _POSIX_THREAD_SAFE_FUNCTIONS: the C runtime's gmtime_r and localtime_r.
+set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -DSDL_MAIN_HANDLED -D_POSIX_THREAD_SAFE_FUNCTIONS=200112L")
+set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1 -DSDL_MAIN_HANDLED -D_POSIX_THREAD_SAFE_FUNCTIONS=200112L")
 
 # The test lists are read from the programs when ctest runs, not after each link: Wine
 # starting in parallel with the build is slow and needs the copied DLLs.

@@ -74,7 +74,8 @@ void* LoadLibraryCopy(const char* file_name, std::string& error) {
         error = "not copied: " + ec.message();
         return nullptr;
     }
-    void* library = SysLoadLibrary(copy.c_str());
+    const std::u8string copy_name = copy.u8string();  // the engine's names are UTF-8 everywhere
+    void* library = SysLoadLibrary(reinterpret_cast<const char*>(copy_name.c_str()));
     if (!library) error = SysLibraryError();
     // Mapped now (or refused): the file is not needed, where the system lets it go.
     if (!fs::remove(copy, ec) && fs::exists(copy, ec)) reload.leftovers.push_back(copy);

@@ -26,13 +26,17 @@ uint16_t ParsePort(const char* text) {
 // port (the last one wins). A host part starting with a digit is a dotted address.
 bool ResolveAddress(const char* text, NetAddress& out) {
     char copy[kAddressTextChars + 1];
-    std::snprintf(copy, sizeof copy, "%s", text);
+    std::snprintf(copy, sizeof copy, "%s", text ? text : "");
     std::memset(&out, 0, sizeof out);
     out.family = kNetFamilyInet;
     for (char* p = copy; *p; ++p) {
         if (*p != ':') continue;
         *p = 0;
         NetSetPort(out, ParsePort(p + 1));
+    }
+    if (copy[0] == 0) {  // no name: no host (Winsock would answer with this machine)
+        net.last_error = 11001;  // WSAHOST_NOT_FOUND
+        return false;
     }
     if (copy[0] >= '0' && copy[0] <= '9') {
         // inet_addr's own reading, unparsable text included (it then gives the

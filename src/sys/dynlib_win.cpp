@@ -16,7 +16,11 @@ struct DynlibState {
 DynlibState dynlib_state;
 
 void NoteError(const char* what, const char* name) {
-    dynlib_state.last_error = std::string(what) + " '" + name + "': " + WinErrorText(GetLastError());
+    // The system's messages name the file as "%1" (inserts are not filled in here).
+    std::string reason = WinErrorText(GetLastError());
+    for (size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + 2))
+        reason.replace(at, 2, "the file");
+    dynlib_state.last_error = std::string(what) + " '" + name + "': " + reason;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ bool Fail(std::string* reason, const std::string& text) {
     return false;
 }
 
-bool FailLast(std::string* reason) { return Fail(reason, WinErrorText(GetLastError())); }
+bool FailLast(std::string* reason) { return Fail(reason, WinFileErrorText(GetLastError())); }
 
 // A stream over the handle in mode (the stream owns it), through the fault double when
 // one is injected for path.

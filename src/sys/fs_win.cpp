@@ -65,7 +65,7 @@ bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string*
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        if (reason) *reason = WinErrorText(GetLastError());
+        if (reason) *reason = WinFileErrorText(GetLastError());
         return false;
     }
     do out.push_back(DescribeEntry(found));
@@ -73,7 +73,7 @@ bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string*
     const DWORD error = GetLastError();  // ERROR_NO_MORE_FILES ends a complete listing
     FindClose(search);
     if (error != ERROR_NO_MORE_FILES) {
-        if (reason) *reason = WinErrorText(error);
+        if (reason) *reason = WinFileErrorText(error);
         return false;
     }
     return true;

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Reason() { return WinErrorText(GetLastError()); }
+std::string Reason() { return WinFileErrorText(GetLastError()); }
 
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -150,6 +150,6 @@ bool SysRemoveFile(const std::string& path, std::string& error) {
     if (DeleteFileW(wide.c_str())) return true;
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-    error = WinErrorText(code);
+    error = WinFileErrorText(code);
     return false;
 }

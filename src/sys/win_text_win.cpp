@@ -1,7 +1,9 @@
 // UTF-8 and UTF-16 through MultiByteToWideChar / WideCharToMultiByte, and error texts.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "sys/win_text.h"
 
@@ -40,4 +42,20 @@ std::string WinErrorText(unsigned long code) {
         out = buffer;
     }
     return out;
+}
+
+std::string WinFileErrorText(unsigned long code) {
+    int error = 0;
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME:
+        error = ENOENT; break;
+    case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: error = EACCES; break;
+    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: error = EEXIST; break;
+    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: error = ENOSPC; break;
+    case ERROR_DIRECTORY: error = ENOTDIR; break;
+    case ERROR_DIR_NOT_EMPTY: error = ENOTEMPTY; break;
+    case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY: error = ENOMEM; break;
+    default: return WinErrorText(code);
+    }
+    return std::strerror(error);
 }

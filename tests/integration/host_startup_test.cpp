@@ -2,18 +2,14 @@
 // start-up order, exit codes and the values the host writes into the record.
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "integration/process.h"
@@ -60,8 +56,8 @@ struct Game {
         return all;
     }
     RunResult Run(const std::vector<std::string>& env = {}) { return RunIn(folder, QUOLA_BIN, Env(env)); }
-    std::string LogText() const { return folder.Read("logs/quo_0001.log"); }
-    std::string ModuleOut() const { return folder.Read("module_out.txt"); }
+    std::string LogText() const { return folder.ReadText("logs/quo_0001.log"); }
+    std::string ModuleOut() const { return folder.ReadText("module_out.txt"); }
 };
 
 TEST(HostStartup, NormalRunLogsEveryPhaseInOrderAndExitsZero) {
@@ -105,7 +101,7 @@ TEST(HostStartup, LogNumberAdvancesWhileEarlierLogsExist) {
     Game g;
     ASSERT_EQ(g.Run().exit_code, 0);
     ASSERT_EQ(g.Run().exit_code, 0);
-    EXPECT_NE(g.folder.Read("logs/quo_0002.log").find("INIT QUOLA"), std::string::npos);
+    EXPECT_NE(g.folder.ReadText("logs/quo_0002.log").find("INIT QUOLA"), std::string::npos);
 }
 
 TEST(HostStartup, NoLogFileWithoutLogToFile) {
@@ -139,8 +135,8 @@ TEST(HostStartup, ModuleLoadFailuresExitZeroWithTheirFatalLine) {
         }
         RunResult r = RunIn(folder, QUOLA_BIN, {"QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")});
         EXPECT_EQ(r.exit_code, 0);
-        ExpectInOrder(folder.Read("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", c.fatal_line});
-        EXPECT_EQ(folder.Read("boxes.txt"), "") << "no message box on a module failure";
+        ExpectInOrder(folder.ReadText("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", c.fatal_line});
+        EXPECT_EQ(folder.ReadText("boxes.txt"), "") << "no message box on a module failure";
     }
 }
 
@@ -203,21 +199,18 @@ TEST(HostStartup, SecondInstanceIsRefusedWithMinusOne) {
     // it; 60 s at most).
     Game first(TEST_MODULE, "single_instance 1\nquit_after_frames 6000\nquit_on_file 1\n");
     Game second(TEST_MODULE, "single_instance 1\n");
-    pid_t pid = fork();
-    if (pid == 0) {
-        RunResult r = first.Run();
-        _exit(r.exit_code);
-    }
+    RunResult first_result;
+    std::thread first_run([&] { first_result = first.Run(); });
     // Wait until the first instance is inside its frame loop.
-    for (int i = 0; i < 400 && first.ModuleOut().find("init") == std::string::npos; ++i) usleep(10000);
+    for (int i = 0; i < 400 && first.ModuleOut().find("init") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     RunResult r = second.Run();
     first.folder.Write("quit", "");
-    int status = 0;
-    waitpid(pid, &status, 0);
+    first_run.join();
     EXPECT_EQ(r.exit_code, 255);  // -1
-    EXPECT_NE(second.folder.Read("boxes.txt").find("Quola Test Module|This game is already running on this computer."),
+    EXPECT_NE(second.folder.ReadText("boxes.txt").find("Quola Test Module|This game is already running on this computer."),
               std::string::npos);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(first_result.exit_code, 0);
 }
 
 TEST(HostStartup, ClosingTheWindowRunsTheModulesExitHandlersButNotItsShutdown) {
@@ -261,11 +254,11 @@ TEST(HostStartup, ACodecWithoutItsMessageFunctionStartsNormally) {
 TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {
     Game g;
     // A copy of the host with no codec module beside it or in ../lib/quola.
-    g.folder.CopyIn(QUOLA_BIN, "bin/quola");
-    RunResult r = RunIn(g.folder, g.folder.File("bin/quola"), {"QUOLA_MESSAGE_BOX_LOG=" + g.folder.File("boxes.txt")});
+    const std::string host = g.folder.CopyProgram(QUOLA_BIN, "bin/quola");
+    RunResult r = RunIn(g.folder, host, {"QUOLA_MESSAGE_BOX_LOG=" + g.folder.File("boxes.txt")});
     EXPECT_EQ(r.exit_code, 0);
     ExpectInOrder(g.LogText(), {"=> Core init", "<= Missing file: 'picture_codec.dll'."});
-    EXPECT_EQ(g.folder.Read("boxes.txt"),
+    EXPECT_EQ(g.folder.ReadText("boxes.txt"),
               "quola is upset|Missing file picture_codec.dll\n\n"
               "Quola Core|Unable to initialize system. See generated log for details.\n");
     EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
@@ -273,9 +266,9 @@ TEST(HostStartup, MissingCodecModuleFailsCoreInitWithBothBoxes) {
 
 TEST(HostStartup, InstalledLayoutFindsTheCodecInLibQuola) {
     Game g;
-    g.folder.CopyIn(QUOLA_BIN, "prefix/bin/quola");
+    const std::string host = g.folder.CopyProgram(QUOLA_BIN, "prefix/bin/quola");
     g.folder.CopyIn(QUOLA_CODEC, "prefix/lib/quola/picture_codec.dll");
-    RunResult r = RunIn(g.folder, g.folder.File("prefix/bin/quola"));
+    RunResult r = RunIn(g.folder, host);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(g.ModuleOut().find("shutdown"), std::string::npos);
 }
@@ -300,20 +293,25 @@ void ExpectEndedBySignal(const RunResult& r, int signal = SIGSEGV) {
     else EXPECT_EQ(r.signal, signal) << "exit code " << r.exit_code;
 }
 
+// The crash line of a signal, with this platform's number for it (SIGABRT is 6 on Linux).
+std::string CrashLine(int signal, const char* name, const char* where) {
+    return "[FATAL] crash: signal " + std::to_string(signal) + " (" + name + ") " + where;
+}
+
 TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
     struct Case {
         const char* module_ini;
         const char* log_before;  // the last line the module logged, kept whole
-        const char* crash_line;
+        std::string crash_line;
         int signal;
     };
     const Case cases[] = {
-        {"crash_in_init 1\n", "test module: init", "[FATAL] crash: signal 11 (SIGSEGV) in the module's Init at frame 0",
+        {"crash_in_init 1\n", "test module: init", CrashLine(SIGSEGV, "SIGSEGV", "in the module's Init at frame 0"),
          SIGSEGV},
         {"crash_at_frame 2\nquit_after_frames 5\nprint_lines 1\n", "test module: a line in pieces ",
-         "[FATAL] crash: signal 11 (SIGSEGV) in the module's Frame at frame 2", SIGSEGV},
+         CrashLine(SIGSEGV, "SIGSEGV", "in the module's Frame at frame 2"), SIGSEGV},
         {"abort_in_shutdown 1\nquit_after_frames 3\n", "test module: shutdown",
-         "[FATAL] crash: signal 6 (SIGABRT) in the module's Shutdown at frame 3", SIGABRT},
+         CrashLine(SIGABRT, "SIGABRT", "in the module's Shutdown at frame 3"), SIGABRT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module_ini);
@@ -321,13 +319,13 @@ TEST(HostCrash, AFaultInTheModuleIsReportedWithItsCallbackAndFrame) {
         RunResult r = g.Run();
         ExpectEndedBySignal(r, c.signal);
         ExpectInOrder(g.LogText(), {"=> Prog init", c.log_before, c.crash_line});
-        EXPECT_NE(r.terminal.find(std::string(c.crash_line) + "\n"), std::string::npos) << r.terminal;
-        EXPECT_NE(g.folder.Read("logs/stderr.txt").find(c.crash_line), std::string::npos);
+        EXPECT_NE(r.terminal.find(c.crash_line + "\n"), std::string::npos) << r.terminal;
+        EXPECT_NE(g.folder.ReadText("logs/stderr.txt").find(c.crash_line), std::string::npos);
         if (std::string(c.module_ini).find("print_lines") != std::string::npos) {
             // What the module printed before the fault is in the redirected streams: a
             // whole line on standard output, even a piece without its line end on stderr.
-            EXPECT_NE(g.folder.Read("logs/stdout.txt").find("test module: printed in frame 2\n"), std::string::npos);
-            EXPECT_NE(g.folder.Read("logs/stderr.txt").find("test module: a piece on stderr in frame 2 "),
+            EXPECT_NE(g.folder.ReadText("logs/stdout.txt").find("test module: printed in frame 2\n"), std::string::npos);
+            EXPECT_NE(g.folder.ReadText("logs/stderr.txt").find("test module: a piece on stderr in frame 2 "),
                       std::string::npos);
         }
     }
@@ -372,8 +370,8 @@ TEST(HostStartup, BrokenModuleFilesFailWithTheirReasonOnTheTerminal) {
             const std::string fatal = "<= [FATAL] ProgImp Library not found or bad.\n";
             ASSERT_EQ(r.terminal.rfind(fatal, 0), 0u) << r.terminal;
             EXPECT_EQ(r.terminal.find(c.reason), fatal.size()) << r.terminal;
-            if (config[12] == '1') ExpectInOrder(folder.Read("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", fatal.substr(0, fatal.size() - 1)});
-            EXPECT_EQ(folder.Read("boxes.txt"), "");
+            if (config[12] == '1') ExpectInOrder(folder.ReadText("logs/quo_0001.log"), {"> Prog lib: 'prog.dll'", fatal.substr(0, fatal.size() - 1)});
+            EXPECT_EQ(folder.ReadText("boxes.txt"), "");
         }
     }
 }
@@ -389,7 +387,7 @@ TEST(HostStartup, WithoutADisplayVideoFailsVisiblyInsteadOfRunningUnseen) {
         << r.terminal;
     EXPECT_NE(r.terminal.find("Quola Core: Unable to initialize system. See generated log for details.\n"),
               std::string::npos);
-    EXPECT_EQ(g.folder.Read("boxes.txt"), "Quola Core|Unable to initialize system. See generated log for details.\n");
+    EXPECT_EQ(g.folder.ReadText("boxes.txt"), "Quola Core|Unable to initialize system. See generated log for details.\n");
     EXPECT_EQ(g.ModuleOut().find("init"), std::string::npos);
 }
 

@@ -20,7 +20,13 @@ public:
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     void Write(const std::string& name, const std::string& text) const;
     std::string Read(const std::string& name) const;
+    // A text file with its line ends as "\n" (text mode writes "\r\n" on Windows).
+    std::string ReadText(const std::string& name) const;
     void CopyIn(const std::string& from, const std::string& name) const;
+    // Copies a program as name and returns the path to start it by. On Windows it gets
+    // ".exe" and the DLLs it needs beside it (SDL's and the compiler's runtime, never the
+    // picture codec), as an installed program has them.
+    std::string CopyProgram(const std::string& from, const std::string& name) const;
 private:
     std::string path_;
 };
@@ -34,3 +40,7 @@ RunResult RunIn(const GameFolder& folder, const std::string& program,
 // into the closing of the main window.
 RunResult RunAndCloseWindow(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
                             const std::function<bool()>& ready, int timeout_ms = 20000);
+
+// The platform half behind RunIn and RunAndCloseWindow (process_run.cpp, process_run_win.cpp).
+RunResult RunProgram(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
+                     const std::function<bool()>& close_when, int timeout_ms);

@@ -23,6 +23,12 @@ static inline char* mkdtemp(char* pattern) {
     return _mkdir(pattern) == 0 ? pattern : NULL;
 }
 
+/* Windows has no SIGBUS: its Linux number, so that the crash-line table of the shared
+   tests compiles; that test is skipped on Windows by name. */
+#ifndef SIGBUS
+#define SIGBUS 7
+#endif
+
 static inline int mkfifo(const char* path, int mode) {
     (void)path;
     (void)mode;

@@ -55,14 +55,14 @@ TEST(NetTwoProcesses, HandshakeAndGamePacketsOverLoopback) {
     }
     if (port.empty()) {
         server_run.join();
-        FAIL() << "the server wrote no port; its log:\n" << server.Read("logs/quo_0001.log");
+        FAIL() << "the server wrote no port; its log:\n" << server.ReadText("logs/quo_0001.log");
     }
     client.Write("module.ini", "port " + port + "\n");
     RunResult client_result = RunIn(client, QUOLA_BIN, Env(client), 20000);
     server_run.join();
 
-    std::string server_log = server.Read("logs/quo_0001.log");
-    std::string client_log = client.Read("logs/quo_0001.log");
+    std::string server_log = server.ReadText("logs/quo_0001.log");
+    std::string client_log = client.ReadText("logs/quo_0001.log");
     EXPECT_FALSE(server_result.timed_out) << server_log;
     EXPECT_FALSE(client_result.timed_out) << client_log;
     EXPECT_EQ(server_result.exit_code, 0);

@@ -3,18 +3,18 @@
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "support/test_socket.h"
 
 namespace feedbacktest {
 
 class UdpPeer {
 public:
     UdpPeer() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        fd_ = TestUdpSocket();
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -23,7 +23,7 @@ public:
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
     }
-    ~UdpPeer() { close(fd_); }
+    ~UdpPeer() { TestCloseSocket(fd_); }
     UdpPeer(const UdpPeer&) = delete;
     UdpPeer& operator=(const UdpPeer&) = delete;
 
@@ -32,18 +32,17 @@ public:
 
     // One datagram within timeout_ms (its sender remembered for Reply); false when none.
     bool Receive(std::string& out, int timeout_ms) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0) return false;
+        if (!TestWaitReadable(fd_, timeout_ms)) return false;
         char buf[65536];
         socklen_t len = sizeof last_;
-        const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&last_), &len);
+        const auto n = recvfrom(fd_, buf, static_cast<int>(sizeof buf), 0, reinterpret_cast<sockaddr*>(&last_), &len);
         if (n < 0) return false;
         out.assign(buf, static_cast<size_t>(n));
         return true;
     }
     void Reply(const std::string& text) { SendTo(last_, text); }
     void SendTo(const sockaddr_in& to, const std::string& text) {
-        sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        sendto(fd_, text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
     const sockaddr_in& last_sender() const { return last_; }
 

@@ -12,18 +12,18 @@ namespace {
 struct ForgerSocket {
     int fd = -1;
     explicit ForgerSocket(uint32_t address) {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        fd = TestUdpSocket();
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(address);
         ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
-    ~ForgerSocket() { ::close(fd); }
+    ~ForgerSocket() { TestCloseSocket(fd); }
     ForgerSocket(const ForgerSocket&) = delete;
     void Intro(uint16_t to_port) const {
         const std::vector<uint8_t> bytes = Datagram(NET_MPORT_UNASSIGNED, 0, 2, {7, 0});
         sockaddr_in a = Loopback(to_port);
-        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::sendto(fd, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
 };
 

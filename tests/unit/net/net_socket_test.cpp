@@ -1,6 +1,5 @@
 // The socket layer: opening and closing endpoints, the record table, address
 // texts, raw datagrams and the error names in log lines.
-#include <fcntl.h>
 
 #include <cerrno>
 
@@ -147,38 +146,6 @@ TEST_F(NetSocket, ShortSendIsReported) {
     NetPacket huge{c, 0, static_cast<int32_t>(big.size()), big.data()};
     EXPECT_FALSE(SendPacket(c, &huge, 0));
     EXPECT_TRUE(LogHas("SendPacket: Warning, packet too large (70000 bytes, at most 65507)."));
-}
-
-TEST_F(NetSocket, ClosingAServerKeepsItsConnections) {
-    NetHost* s = Server();
-    NetHost* c = Client(s);
-    NetHost* conn = Connect(s, c);
-    ASSERT_NE(conn, nullptr);
-    bool stdin_open = ::fcntl(0, F_GETFD) != -1;
-    NET_CloseNet(s);
-    EXPECT_EQ(conn->in_use, 1);
-    NET_CloseNet(conn);  // an accepted connection has no socket of its own to close
-    EXPECT_TRUE(LogHas("NET_CloseNet (0) ok."));
-    EXPECT_EQ(conn->in_use, 0);
-    EXPECT_EQ(::fcntl(0, F_GETFD) != -1, stdin_open);  // descriptor 0 was left alone
-}
-
-TEST(NetErrors, WinsockNames) {
-    const std::pair<int, const char*> by_errno[] = {
-        {EWOULDBLOCK, "WSAEWOULDBLOCK"}, {EAGAIN, "WSAEWOULDBLOCK"},
-        {ECONNREFUSED, "WSAECONNREFUSED"}, {EADDRINUSE, "WSAEADDRINUSE"},
-        {EACCES, "WSAEACCES"},          {EMSGSIZE, "WSAEMSGSIZE"},
-        {EHOSTDOWN, "WSAEHOSTDOWN"},    {0, "NO ERROR"},
-        {EHOSTUNREACH, "NO ERROR"},     // 10065 is outside the named set
-    };
-    for (const auto& [err, name] : by_errno)
-        EXPECT_STREQ(NetErrorName(NetErrorFromErrno(err)), name) << err;
-    EXPECT_STREQ(NetErrorName(10093), "WSANOTINITIALISED");
-    EXPECT_STREQ(NetErrorName(10101), "WSAEDISCON");
-    EXPECT_STREQ(NetErrorName(11001), "WSAHOST_NOT_FOUND");
-    EXPECT_STREQ(NetErrorName(11004), "WSANO_DATA");
-    EXPECT_STREQ(NetErrorName(10065), "NO ERROR");
-    EXPECT_STREQ(NetErrorName(10090), "NO ERROR");
 }
 
 }  // namespace

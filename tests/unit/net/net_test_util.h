@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "core/log.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
+#include "support/test_socket.h"
 
 namespace nettest {
 
@@ -81,26 +81,25 @@ struct PlainSocket {
     int fd = -1;
     uint16_t port = 0;
     explicit PlainSocket(uint8_t host_byte = 1) {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        fd = TestUdpSocket();
         sockaddr_in a = Loopback(0, host_byte);
         ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         socklen_t len = sizeof a;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
-        timeval tv{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        TestReceiveTimeout(fd, 1000);
     }
-    ~PlainSocket() { ::close(fd); }
+    ~PlainSocket() { TestCloseSocket(fd); }
     void SendTo(uint16_t to_port, const std::vector<uint8_t>& bytes) const {
         sockaddr_in a = Loopback(to_port);
-        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::sendto(fd, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
     // One datagram (waits up to a second); empty with from_port 0 when none came.
     std::vector<uint8_t> Receive(uint16_t* from_port = nullptr) const {
         std::vector<uint8_t> buf(65536);
         sockaddr_in a{};
         socklen_t len = sizeof a;
-        ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&a), &len);
+        const auto n = ::recvfrom(fd, reinterpret_cast<char*>(buf.data()), static_cast<int>(buf.size()), 0, reinterpret_cast<sockaddr*>(&a), &len);
         buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
         if (from_port) *from_port = n >= 0 ? ntohs(a.sin_port) : 0;
         return buf;

@@ -3,7 +3,6 @@
 // message line (never a crash) for truncated, corrupt, oversized or missing input.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include "core/codec_binding.h"
 #include "core/log.h"
 #include "quola/picture_codec.h"
+#include "sys/dynlib.h"
 
 #ifndef PICTURE_CODEC_PATH
 #error "PICTURE_CODEC_PATH names the built picture_codec.dll"
@@ -205,9 +205,9 @@ Bytes Jpeg(int w, int h, int quality) {
 class PictureCodec : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        library_ = dlopen(PICTURE_CODEC_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << dlerror();
-        auto get = reinterpret_cast<U_GetInterfaceFn>(dlsym(library_, PICTURE_CODEC_ENTRY));
+        library_ = SysLoadLibrary(PICTURE_CODEC_PATH);
+        ASSERT_NE(library_, nullptr) << SysLibraryError();
+        auto get = reinterpret_cast<U_GetInterfaceFn>(SysGetSymbol(library_, PICTURE_CODEC_ENTRY));
         ASSERT_NE(get, nullptr);
         codec_ = get();
         ASSERT_NE(codec_, nullptr);

@@ -1,6 +1,7 @@
 // Message boxes never block a test: the handler seam, the QUOLA_MESSAGE_BOX_LOG file,
 // and standard error when no real display exists. Also the Latin-1 to UTF-8 step.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@ TEST(SysMessageBox, LogFileGetsOneRecordPerBox) {
     char pattern[] = "/tmp/quola-box-XXXXXX";
     const int fd = mkstemp(pattern);
     ASSERT_GE(fd, 0);
+    close(fd);  // the boxes open the file themselves (Windows keeps an open file from others)
     setenv("QUOLA_MESSAGE_BOX_LOG", pattern, 1);
     SysMessageBox("Game", "first");
     SysMessageBox("Quola Core", "Unable to initialize system. See generated log for details.");
