@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/printf_check.h"
+
 // Most pixels one image may hold (the bitmap table's limit): 2^28, 1 GiB of RGBA bytes.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 28;
 
@@ -18,7 +20,7 @@ struct DecodedImage {
 };
 
 // Records a failure text in image.reason and returns false.
-bool Fail(DecodedImage& image, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool Fail(DecodedImage& image, const char* format, ...) QUOLA_PRINTF_CHECK(2, 3);
 
 // Checks width x height against kMaxImagePixels and allocates the RGBA buffer (contents
 // undefined; a decoder writes every byte). Null, with the reason recorded, when refused.

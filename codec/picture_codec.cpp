@@ -28,7 +28,7 @@ struct CodecState {
 CodecState codec;
 
 // Every message is one whole line, handed over in one call.
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) QUOLA_PRINTF_CHECK(1, 2);
 void Report(const char* format, ...) {
     char line[1536];
     va_list args;

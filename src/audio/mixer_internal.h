@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "quola/mixr.h"
+#include "core/printf_check.h"
 #include "sys/sound.h"
 
 namespace mixr {
@@ -113,7 +114,7 @@ struct MixerState {
 extern MixerState state;
 
 // Logging: level 0 always, 1 and 2 when the fixed verbosity reaches them.
-void MixerLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void MixerLog(int level, const char* format, ...) QUOLA_PRINTF_CHECK(2, 3);
 
 // Channels (mixer.cpp).
 MixrChannel* FindChannel(uint32_t id);

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/printf_check.h"
+
 inline constexpr int kConsoleLines = 512;
 inline constexpr int kConsoleLineBytes = 128;
 inline constexpr int kLogBufferBytes = 4096;
 
-extern "C" int32_t Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern "C" int32_t Log(const char* format, ...) QUOLA_PRINTF_CHECK(1, 2);
 // Writes text to the ring as it stands (never as a format).
 void ConsoleWrite(const char* text);
 // The message function handed to the codec module and the mixer: logs "%s".

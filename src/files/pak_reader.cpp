@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "core/printf_check.h"
 #include "files/pak.h"
 #include "sys/fs.h"
 
@@ -82,7 +83,7 @@ char* CopyText(const char* text) {
     return copy;
 }
 
-__attribute__((format(printf, 3, 4)))
+QUOLA_PRINTF_CHECK(3, 4)
 bool Refuse(char* reason, size_t reason_bytes, const char* format, ...) {
     if (reason != nullptr && reason_bytes > 0) {
         va_list args;

@@ -3,7 +3,7 @@
 # The codec's sources are compiled into the target (no engine).
 add_executable(fuzz_codec_replay ${CMAKE_CURRENT_LIST_DIR}/codec_fuzz.cpp ${picture_codec_sources}
   ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
-target_include_directories(fuzz_codec_replay PRIVATE ${PROJECT_SOURCE_DIR}/codec)
+target_include_directories(fuzz_codec_replay PRIVATE ${PROJECT_SOURCE_DIR}/codec ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(fuzz_codec_replay PRIVATE quola_sdk PkgConfig::CODEC_LIBS)
 quola_warnings(fuzz_codec_replay)
 add_test(NAME fuzz_codec_corpus COMMAND fuzz_codec_replay ${CMAKE_CURRENT_LIST_DIR}/corpus/codec
@@ -11,7 +11,7 @@ add_test(NAME fuzz_codec_corpus COMMAND fuzz_codec_replay ${CMAKE_CURRENT_LIST_D
 set_tests_properties(fuzz_codec_corpus PROPERTIES TIMEOUT 120)
 if(QUOLA_FUZZ)
   add_executable(fuzz_codec ${CMAKE_CURRENT_LIST_DIR}/codec_fuzz.cpp ${picture_codec_sources})
-  target_include_directories(fuzz_codec PRIVATE ${PROJECT_SOURCE_DIR}/codec)
+  target_include_directories(fuzz_codec PRIVATE ${PROJECT_SOURCE_DIR}/codec ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(fuzz_codec PRIVATE -fsanitize=fuzzer)
   target_link_options(fuzz_codec PRIVATE -fsanitize=fuzzer)
   # QUOLA_FUZZ_DECODERS: a prefix holding the decoder libraries built from their Debian
