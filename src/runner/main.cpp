@@ -34,12 +34,6 @@ bool SetIfUnset(const char* name, const char* value) {
     return true;
 }
 
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
@@ -120,7 +114,8 @@ int main(int argc, char** argv) {
         }
     }
     if (o.headless) {
-        if (!HasDisplay()) SetIfUnset("SDL_VIDEODRIVER", o.video == VideoChoice::Software ? "dummy" : "offscreen");
+        if (const char* driver = RunnerHeadlessVideoDriver(o.video == VideoChoice::Software))
+            SetIfUnset("SDL_VIDEODRIVER", driver);
         if (o.audio_out.empty()) SetIfUnset("SDL_AUDIODRIVER", "dummy");
     }
 

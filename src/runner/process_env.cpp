@@ -6,6 +6,13 @@
 
 #include <cstdlib>
 
+const char* RunnerHeadlessVideoDriver(bool software_video) {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (w && *w)) return nullptr;
+    return software_video ? "dummy" : "offscreen";
+}
+
 void RunnerSetEnv(const char* name, const char* value) { setenv(name, value, 1); }
 
 FILE* RunnerKeepStream(int fd, FILE* fallback) {

@@ -9,6 +9,8 @@
 #include "runner/process_env.h"
 #include "sys/win_text.h"
 
+const char* RunnerHeadlessVideoDriver(bool software_video) { return software_video ? "dummy" : nullptr; }
+
 void RunnerSetEnv(const char* name, const char* value) {
     SetEnvironmentVariableW(WinWide(name).c_str(), WinWide(value).c_str());
     _putenv_s(name, value);
