@@ -48,11 +48,12 @@ void InstallInPlace(const GameFolder& g, const std::string& from_file) {
 
 // Generation 1 of the reload module in the folder, started under quola-run (real time,
 // at most frames frames); returns the process id.
-int StartGeneration1(const GameFolder& g, bool developer_mode, const std::string& frames = "3000") {
+int StartGeneration1(const GameFolder& g, bool developer_mode, const std::string& frames = "3000",
+                     const std::vector<std::string>& env = {}) {
     g.CopyIn(RELOAD_MODULE_1, "prog.dll");
     g.Write("quola.ini", developer_mode ? "developer_mode 1\nlog_to_file 1\n" : "log_to_file 1\n");
     return StartRunner(g.path(), {"--headless", "--video", "software", "--frames", frames, g.path()},
-                       g.File("runner.txt"));
+                       g.File("runner.txt"), env);
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -62,9 +63,12 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsState) {
-    const auto start_time = fs::file_time_type::clock::now();
     GameFolder g;
-    const int pid = StartGeneration1(g, true);
+    // A temporary folder of this run's own, so the copies of other runs going on
+    // meanwhile are not counted.
+    const std::string temp = g.File("tmp");
+    fs::create_directories(temp);
+    const int pid = StartGeneration1(g, true, "3000", {"TMPDIR=" + temp, "TMP=" + temp, "TEMP=" + temp});
     ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.ReadText("module_out.txt");
 
     // Two builds that must not take over: not a library, and a record without Frame.
@@ -98,10 +102,8 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
     // No copy of a build is left behind.
     EXPECT_TRUE(Has(log, "hot reload: a new build of prog.dll")) << log;
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-        EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0 &&
-                     fs::last_write_time(e.path()) > start_time)
-            << e.path();
+    for (const auto& e : fs::directory_iterator(temp))
+        EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0) << e.path();
 }
 
 // A new build written over the very file the running module came from: the host runs a
