@@ -154,6 +154,7 @@ bool RunSessionInChild(const std::string& game_folder) {
     WatchPage* page = new (view) WatchPage();
     std::fflush(nullptr);
     PROCESS_INFORMATION pi{};
+    // Kept open until this process ends: its closing ends the session.
     HANDLE job = nullptr;
     const bool started = StartChild(mapping, pi, job);
     CloseHandle(mapping);
