@@ -1,9 +1,6 @@
 // quola-run: the engine under control for game makers' tests and CI. Parses the
 // command line, prepares the environment (headless drivers, the disk audio driver),
 // moves into the game folder and runs the same start-up as quola, with host hooks.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "runner/input_script.h"
 #include "runner/options.h"
 #include "runner/fast_run.h"
+#include "runner/process_env.h"
 #include "runner/run_session.h"
 #include "runner/session_watch.h"
 #include "sys/fs.h"
@@ -32,14 +30,8 @@ int Usage(const std::string& error) {
 bool SetIfUnset(const char* name, const char* value) {
     const char* now = std::getenv(name);
     if (now && *now) return false;
-    setenv(name, value, 1);
+    RunnerSetEnv(name, value);
     return true;
-}
-
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
 }
 
 std::string Absolute(const std::string& path) {
@@ -63,21 +55,6 @@ std::vector<int64_t> GoldenFrames(const std::string& dir) {
     }
     std::sort(frames.begin(), frames.end());
     return frames;
-}
-
-// A stream on a duplicate of fd, so the report survives the engine's reopening of
-// standard output and error onto its logs folder.
-FILE* KeepStream(int fd, FILE* fallback) {
-    const int copy = dup(fd);
-    if (copy < 0) return fallback;
-    fcntl(copy, F_SETFD, FD_CLOEXEC);
-    FILE* f = fdopen(copy, "w");
-    if (!f) {
-        close(copy);
-        return fallback;
-    }
-    setvbuf(f, nullptr, _IOLBF, 0);
-    return f;
 }
 
 }  // namespace
@@ -132,20 +109,21 @@ int main(int argc, char** argv) {
         session.raw_audio_path = o.audio_out + ".raw";
         // With --fast the sound is rendered frame by frame by quola-run itself.
         if (!o.fast) {
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str(), 1);
+            RunnerSetEnv("SDL_AUDIODRIVER", "disk");
+            RunnerSetEnv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str());
         }
     }
     if (o.headless) {
-        if (!HasDisplay()) SetIfUnset("SDL_VIDEODRIVER", o.video == VideoChoice::Software ? "dummy" : "offscreen");
+        if (const char* driver = RunnerHeadlessVideoDriver(o.video == VideoChoice::Software))
+            SetIfUnset("SDL_VIDEODRIVER", driver);
         if (o.audio_out.empty()) SetIfUnset("SDL_AUDIODRIVER", "dummy");
     }
 
     // A crash or a kill ends the child; this process reports it.
     RunSessionInChild(o.game_folder);
-    session.report = KeepStream(STDOUT_FILENO, stdout);
-    session.errors = KeepStream(STDERR_FILENO, stderr);
-    if (chdir(o.game_folder.c_str()) != 0) return Usage("cannot enter the game folder " + o.game_folder);
+    session.report = RunnerKeepStream(1, stdout);
+    session.errors = RunnerKeepStream(2, stderr);
+    if (!SysChangeDirectory(o.game_folder.c_str())) return Usage("cannot enter the game folder " + o.game_folder);
 
     if (o.fast && !BeginFastRun(session.raw_audio_path, o.frame_time_ms, error)) return Usage(error);
     BeginRun();
@@ -157,5 +135,5 @@ int main(int argc, char** argv) {
     // The engine was not shut down (a failed start, or a closed window leaves its
     // threads and devices as they were): end without running static destructors under them.
     std::fflush(nullptr);
-    _exit(code);
+    std::_Exit(code);
 }

@@ -4,9 +4,8 @@
 // output becomes a WAV and the report is printed.
 #include "runner/run_session.h"
 
-#include <unistd.h>
-
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -201,7 +200,7 @@ void WatchdogThread() {
                  kWatchdogGraceSeconds);
     std::fprintf(session.report, "quola-run: exit status %d (timeout)\n", kExitTimeout);
     std::fflush(session.report);
-    _exit(kExitTimeout);
+    std::_Exit(kExitTimeout);
 }
 
 }  // namespace

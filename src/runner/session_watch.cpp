@@ -1,6 +1,6 @@
-// The parent side of quola-run: one shared page that the child writes as it runs (frames
-// reached, the log file, the crash its fatal-signal handler saw) and the report made
-// from it when the child does not come back by itself.
+// The parent side of quola-run on POSIX: the session runs in a forked child that writes
+// the shared page (an anonymous shared mapping) as it goes; the parent forwards the
+// termination signals to it and reports a crash or a kill when it does not come back by itself.
 #include "runner/session_watch.h"
 
 #include <signal.h>
@@ -9,63 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <string>
 
 #include "runner/options.h"
+#include "runner/session_page.h"
 #include "sys/crash_signal.h"
 
 namespace {
 
-struct WatchPage {
-    std::atomic<int64_t> frames_done{0};
-    std::atomic<int> crash_signal{0};   // set by the child's fatal-signal handler
-    std::atomic<int64_t> crash_frame{0};
-    char crash_running[16] = "";
-    char log_file[64] = "";
-    std::atomic<int> log_to_file{0};
-};
-WatchPage* page = nullptr;
 volatile pid_t child = 0;
-
-void CopyText(char* out, size_t size, const char* text) {
-    size_t i = 0;
-    for (; text && text[i] && i + 1 < size; ++i) out[i] = text[i];
-    out[i] = 0;
-}
-
-void OnCrash(int signal, const char* running, int64_t frame) {
-    if (!page) return;
-    page->crash_frame.store(frame);
-    CopyText(page->crash_running, sizeof page->crash_running, running);
-    page->crash_signal.store(signal);
-}
 
 void ForwardSignal(int signal) {
     if (child > 0) kill(child, signal);
-}
-
-void Report(const std::string& folder, int signal, bool crashed) {
-    const int64_t frames = page->frames_done.load();
-    if (crashed) {
-        const char* running = page->crash_running;
-        const bool in_module = running[0] && std::strcmp(running, "host") != 0;
-        std::printf("quola-run: %s: the session crashed: signal %d (%s) in %s%s at frame %" PRId64
-                    " (%" PRId64 " frames completed)\n",
-                    folder.c_str(), signal, SysSignalName(signal), in_module ? "the module's " : "the host",
-                    in_module ? running : "", page->crash_frame.load(), frames);
-    } else {
-        std::printf("quola-run: %s: the session was killed by signal %d (%s) after frame %" PRId64 "\n",
-                    folder.c_str(), signal, SysSignalName(signal), frames);
-    }
-    std::printf("quola-run: logs: %s/logs/stdout.txt, %s/logs/stderr.txt", folder.c_str(), folder.c_str());
-    if (page->log_to_file.load() && page->log_file[0]) std::printf(", %s/%s", folder.c_str(), page->log_file);
-    std::printf("\nquola-run: exit status %d (%s)\n", kExitCrashed, crashed ? "crashed" : "killed");
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -73,7 +31,7 @@ void Report(const std::string& folder, int signal, bool crashed) {
 bool RunSessionInChild(const std::string& game_folder) {
     void* shared = mmap(nullptr, sizeof(WatchPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return false;
-    page = new (shared) WatchPage();
+    watch_page = new (shared) WatchPage();
     std::fflush(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -82,7 +40,7 @@ bool RunSessionInChild(const std::string& game_folder) {
         // The session does not outlive quola-run.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(kExitCrashed);
-        SysSetCrashObserver(OnCrash);
+        SysSetCrashObserver(WatchOnCrash);
         return true;
     }
     child = pid;
@@ -94,20 +52,15 @@ bool RunSessionInChild(const std::string& game_folder) {
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) _exit(kExitCrashed);
     }
-    const int crash = page->crash_signal.load();
-    if (WIFSIGNALED(status) || crash != 0) {
-        Report(game_folder, crash != 0 ? crash : WTERMSIG(status), crash != 0);
+    const int crash = watch_page->crash_signal.load();
+    if (crash != 0) {
+        WatchReportCrash(game_folder, crash);
+        _exit(kExitCrashed);
+    }
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        WatchReportKilled(game_folder, "by signal " + std::to_string(signal) + " (" + SysSignalName(signal) + ")");
         _exit(kExitCrashed);
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : kExitCrashed);
-}
-
-void WatchNoteFrame(int64_t frame) {
-    if (page) page->frames_done.store(frame);
-}
-
-void WatchNoteLogFile(const char* log_file_name, bool log_to_file) {
-    if (!page) return;
-    CopyText(page->log_file, sizeof page->log_file, log_file_name);
-    page->log_to_file.store(log_to_file ? 1 : 0);
 }

@@ -13,8 +13,7 @@
 #include <thread>
 
 #include "integration/process.h"
-
-namespace {
+#include "integration/process_win.h"
 
 std::wstring Wide(const std::string& s) {
     if (s.empty()) return {};
@@ -47,6 +46,8 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& env) {
     out += L'\0';
     return out;
 }
+
+namespace {
 
 BOOL CALLBACK CloseWindowOf(HWND window, LPARAM pid) {
     DWORD owner = 0;

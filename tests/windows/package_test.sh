@@ -7,6 +7,7 @@
 #    it is closed).
 # 2. A module built apart from the tree with mingw against the package's CMake package
 #    (tests/windows/module) runs in the packaged quola.exe: three frames, then its Quit.
+# 3. The packaged quola-run.exe runs a copy of the demo for 30 frames and captures one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 target="$1"
@@ -20,7 +21,7 @@ fail() { echo "package test ($target): $*" >&2; exit 1; }
 folders=("$work"/*)
 [ ${#folders[@]} -eq 1 ] && [ -d "${folders[0]}" ] || fail "the zip does not unpack to one folder"
 pkg="${folders[0]}"
-for f in quola.exe picture_codec.dll SDL2.dll quopak.exe qftmake.exe quomodel.exe quofeedbackd.exe \
+for f in quola.exe picture_codec.dll SDL2.dll quopak.exe qftmake.exe quomodel.exe quofeedbackd.exe quola-run.exe \
   include/quola/quola.h lib/cmake/Quola/QuolaConfig.cmake demo/quola.exe demo/prog.dll demo/data.pak demo/quola.ini; do
   [ -e "$pkg/$f" ] || fail "$f is missing"
 done
@@ -68,3 +69,16 @@ grep -q "^frames=3 core_version=[0-9]* pointer_bytes=$bytes" "$game/module_frame
   { cat "$game"/logs/*.log "$work/module_terminal.txt" 2>/dev/null | tail -20 >&2; fail "the package's quola.exe did not run the module (exit $rc)"; }
 [ $rc -eq 0 ] || fail "quola.exe ended with $rc after the module's Quit"
 echo "package test ($target): a module built against the package ran: $(cat "$game/module_frames.txt")"
+
+# 3. quola-run from the package, on a copy of the demo.
+run_game="$work/run_game"
+mkdir -p "$run_game"
+cp "$pkg"/demo/prog.dll "$pkg"/demo/data.pak "$pkg"/demo/quola.ini "$run_game/"
+[ -d "$pkg/demo/models" ] && cp -r "$pkg/demo/models" "$run_game/"
+rc=0
+(cd "$pkg" && QUOLA_DEMO_GL=0 SDL_AUDIODRIVER=dummy timeout 120 "$wine_run" "$target-w64-mingw32" quola-run.exe \
+  --headless --video software --frames 30 --capture-frames 30 --out "$run_game/shots" "$run_game" \
+  >"$work/run_terminal.txt" 2>&1) || rc=$?
+[ $rc -eq 0 ] && [ -s "$run_game/shots/frame_000030.png" ] ||
+  { tail -20 "$work/run_terminal.txt" >&2; fail "the package's quola-run.exe did not run the demo (exit $rc)"; }
+echo "package test ($target): the package's quola-run.exe ran the demo: $(grep -m1 'frames in' "$work/run_terminal.txt")"

@@ -3,8 +3,12 @@
 #   run_demo.sh golden QUOLA_RUN DEMO_DIR GOLDEN_DIR MODE KEYS [TOLERANCE]
 #   run_demo.sh network QUOLA_RUN DEMO_DIR
 # MODE is software or opengl. Set QUOLA_REGENERATE_GOLDEN=1 to rewrite the goldens.
+# QUOLA_RUN_EMULATOR, when set, is the command QUOLA_RUN is started through (Wine for
+# a Windows build).
 set -euo pipefail
-what=$1 runner=$2 demo=$3
+what=$1 demo=$3
+read -r -a runner <<<"${QUOLA_RUN_EMULATOR:-}"
+runner+=("$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy_demo() { # into $1
@@ -20,11 +24,11 @@ golden)
   [ "$mode" = opengl ] && video=auto
   if [ "${QUOLA_REGENERATE_GOLDEN:-0}" = 1 ]; then
     mkdir -p "$golden"
-    QUOLA_DEMO_GL=$([ "$mode" = opengl ] && echo 1 || echo 0) "$runner" --headless --video "$video" --frames 300 \
+    QUOLA_DEMO_GL=$([ "$mode" = opengl ] && echo 1 || echo 0) "${runner[@]}" --headless --video "$video" --frames 300 \
       --frame-time 16 --input "$keys" --capture-frames 1,60,150,300 --out "$golden" "$work/game"
     exit 0
   fi
-  QUOLA_DEMO_GL=$([ "$mode" = opengl ] && echo 1 || echo 0) "$runner" --headless --video "$video" --frames 300 \
+  QUOLA_DEMO_GL=$([ "$mode" = opengl ] && echo 1 || echo 0) "${runner[@]}" --headless --video "$video" --frames 300 \
     --frame-time 16 --input "$keys" --golden "$golden" --tolerance "$tolerance" "$work/game"
   if [ "$mode" = opengl ]; then
     grep -q "<= GL init ok" "$work"/game/logs/quo_*.log || { echo "the demo did not run on OpenGL"; exit 1; }
@@ -39,9 +43,9 @@ network)
   printf '5 tap H\n' > "$work/host.txt"
   # The guest joins a second after it started, when the host has long been listening.
   printf '60 tap J\n' > "$work/guest.txt"
-  "$runner" --headless --video software --frames 300 --input "$work/host.txt" "$work/host" > "$work/host.out" &
+  "${runner[@]}" --headless --video software --frames 300 --input "$work/host.txt" "$work/host" > "$work/host.out" &
   host_pid=$!
-  "$runner" --headless --video software --frames 150 --input "$work/guest.txt" "$work/guest" > "$work/guest.out"
+  "${runner[@]}" --headless --video software --frames 150 --input "$work/guest.txt" "$work/guest" > "$work/guest.out"
   wait "$host_pid"
   grep -q "demo: hosting on port $port: ok" "$work"/host/logs/quo_*.log
   grep -q "demo: joining 127.0.0.1:$port: ok" "$work"/guest/logs/quo_*.log

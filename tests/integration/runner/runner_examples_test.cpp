@@ -4,7 +4,6 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "integration/process.h"
 #include "runner/image.h"
 #include "runner_process.h"
+#include "support/test_socket.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(RunnerExamples, MinimalDrawsItsSpriteAndPlaysItsSound) {
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeUdpPort() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    const int s = TestUdpSocket();
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -74,7 +74,7 @@ uint16_t FreeUdpPort() {
     if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
         getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
-    if (s >= 0) close(s);
+    if (s >= 0) TestCloseSocket(s);
     return port;
 }
 
@@ -102,8 +102,8 @@ TEST(RunnerExamples, NetworkServerAndClientChat) {
     RunnerResult s = WaitRunner(server_pid, server.File("out.txt"), 20000);
     ASSERT_EQ(s.exit_code, 0) << s.output;
     ASSERT_EQ(c.exit_code, 0) << c.output;
-    const std::string server_log = server.Read("logs/quo_0001.log");
-    const std::string client_log = client.Read("logs/quo_0001.log");
+    const std::string server_log = server.ReadText("logs/quo_0001.log");
+    const std::string client_log = client.ReadText("logs/quo_0001.log");
     EXPECT_TRUE(Contains(server_log, "chat: * ready: chat server on port " + std::to_string(port))) << server_log;
     EXPECT_TRUE(Contains(server_log, "chat: * a player joined")) << server_log;
     EXPECT_TRUE(Contains(server_log, "chat: <ann> hello there")) << server_log;

@@ -30,7 +30,7 @@ TEST(RunnerGamepad, TheDemoMovesItsSquareWithTheScriptedPad) {
                                                 g.File("pad.txt"), g.path()},
                                      {"SDL_VIDEODRIVER=dummy", "QUOLA_DEMO_GL=0"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string log = g.Read("logs/quo_0001.log");
+    const std::string log = g.ReadText("logs/quo_0001.log");
     EXPECT_TRUE(Has(log, "demo: controller 0: Scripted Pad")) << log;
     EXPECT_TRUE(Has(log, "the square at 340, 320\n")) << log;
     EXPECT_TRUE(Has(log, "WARNING: quola-run: input script line 8: no scripted pad is plugged in")) << log;

@@ -1,4 +1,5 @@
-// Starting quola-run with arguments for its tests, with its standard output kept.
+// Starting quola-run with arguments for its tests, with its standard output kept (the
+// platform half in runner_process_run*.cpp).
 #pragma once
 #include <string>
 #include <vector>
@@ -22,3 +23,16 @@ int StartRunner(const std::string& cwd, const std::vector<std::string>& args, co
                 const std::vector<std::string>& env = {});
 // Waits for a process from StartRunner; kills it after timeout_ms.
 RunnerResult WaitRunner(int pid, const std::string& output_file, int timeout_ms);
+// Ends a run from StartRunner from outside: on POSIX the termination signal, which SDL
+// turns into the closing of the window; on Windows quola-run is terminated (its job
+// object then ends the session). Wait for it with WaitRunner.
+bool EndRunner(int pid);
+// The process that runs quola-run's session (quola-run's child), or 0.
+int SessionProcessOf(int runner_pid);
+// Kills a process at once, as a kill from outside does.
+bool KillProcess(int pid);
+// How quola-run's report names the end of a session KillProcess ended.
+extern const char* const kKilledSessionCause;
+
+// The output file of a run, whole (for the platform halves).
+std::string ReadRunnerOutput(const std::string& output_file);

@@ -2,7 +2,6 @@
 // running module alone, a good one takes over with the state handed across and the
 // host's records at the same addresses, and without developer mode nothing is watched.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,7 +25,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 bool WaitFor(const GameFolder& g, const std::string& file, const std::string& part, int seconds = 15) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(g.File(file)) && Has(g.Read(file), part)) return true;
+        if (fs::exists(g.File(file)) && Has(g.ReadText(file), part)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -49,11 +48,12 @@ void InstallInPlace(const GameFolder& g, const std::string& from_file) {
 
 // Generation 1 of the reload module in the folder, started under quola-run (real time,
 // at most frames frames); returns the process id.
-int StartGeneration1(const GameFolder& g, bool developer_mode, const std::string& frames = "3000") {
+int StartGeneration1(const GameFolder& g, bool developer_mode, const std::string& frames = "3000",
+                     const std::vector<std::string>& env = {}) {
     g.CopyIn(RELOAD_MODULE_1, "prog.dll");
     g.Write("quola.ini", developer_mode ? "developer_mode 1\nlog_to_file 1\n" : "log_to_file 1\n");
     return StartRunner(g.path(), {"--headless", "--video", "software", "--frames", frames, g.path()},
-                       g.File("runner.txt"));
+                       g.File("runner.txt"), env);
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -63,10 +63,13 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsState) {
-    const auto start_time = fs::file_time_type::clock::now();
     GameFolder g;
-    const int pid = StartGeneration1(g, true);
-    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
+    // A temporary folder of this run's own, so the copies of other runs going on
+    // meanwhile are not counted.
+    const std::string temp = g.File("tmp");
+    fs::create_directories(temp);
+    const int pid = StartGeneration1(g, true, "3000", {"TMPDIR=" + temp, "TMP=" + temp, "TEMP=" + temp});
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.ReadText("module_out.txt");
 
     // Two builds that must not take over: not a library, and a record without Frame.
     const std::pair<std::string, std::string> broken[] = {{"", "did not load"},
@@ -74,8 +77,8 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     for (const auto& [build, message] : broken) {
         SCOPED_TRACE(message);
         Install(g, build, "this is not a shared library\n");
-        ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", message)) << g.Read("logs/quo_0001.log");
-        const int frames_before = Count(g.Read("module_out.txt"), "gen 1 frame");
+        ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", message)) << g.ReadText("logs/quo_0001.log");
+        const int frames_before = Count(g.ReadText("module_out.txt"), "gen 1 frame");
         ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame " + std::to_string(10 * (frames_before + 2))))
             << "the old module stopped running";
     }
@@ -83,8 +86,8 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     Install(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    const std::string out = g.Read("module_out.txt");
-    const std::string log = g.Read("logs/quo_0001.log");
+    const std::string out = g.ReadText("module_out.txt");
+    const std::string log = g.ReadText("logs/quo_0001.log");
     EXPECT_TRUE(Has(out, "gen 1 init restored -1")) << out;
     EXPECT_TRUE(Has(out, "gen 1 shutdown at ")) << out;
     EXPECT_FALSE(Has(out, "gen 3")) << out;
@@ -99,10 +102,8 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
     // No copy of a build is left behind.
     EXPECT_TRUE(Has(log, "hot reload: a new build of prog.dll")) << log;
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-        EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0 &&
-                     fs::last_write_time(e.path()) > start_time)
-            << e.path();
+    for (const auto& e : fs::directory_iterator(temp))
+        EXPECT_FALSE(e.path().filename().string().rfind("quola-reload-", 0) == 0) << e.path();
 }
 
 // A new build written over the very file the running module came from: the host runs a
@@ -110,11 +111,11 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
 TEST(RunnerHotReload, ABuildWrittenOverTheRunningFileTakesOverCleanly) {
     GameFolder g;
     const int pid = StartGeneration1(g, true);
-    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.Read("module_out.txt");
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.ReadText("module_out.txt");
     InstallInPlace(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_TRUE(Has(g.Read("module_out.txt"), "gen 2 shutdown at ")) << g.Read("module_out.txt");
+    EXPECT_TRUE(Has(g.ReadText("module_out.txt"), "gen 2 shutdown at ")) << g.ReadText("module_out.txt");
 }
 
 // The demo rebuilt while it runs: the new build takes the square's place, the frame
@@ -130,14 +131,14 @@ TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
                                 {"--headless", "--video", "software", "--frames", "3000", "--input",
                                  g.File("keys.txt"), g.path()},
                                 g.File("runner.txt"), {"QUOLA_DEMO_GL=0"});
-    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> developer mode:")) << g.Read("logs/quo_0001.log");
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> developer mode:")) << g.ReadText("logs/quo_0001.log");
     // Well past the key's release before the new build arrives.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Install(g, demo / "prog.dll");
+    Install(g, (demo / "prog.dll").string());
     const bool carried = WaitFor(g, "logs/quo_0001.log", "demo: a new build carries on");
-    kill(pid, SIGTERM);
+    EndRunner(pid);
     WaitRunner(pid, g.File("runner.txt"), 10000);
-    const std::string log = g.Read("logs/quo_0001.log");
+    const std::string log = g.ReadText("logs/quo_0001.log");
     ASSERT_TRUE(carried) << log;
     EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
     EXPECT_TRUE(Has(log, "demo: a new build carries on: the square at 340, 300 after ")) << log;
@@ -151,7 +152,7 @@ TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
     Install(g, RELOAD_MODULE_2);
     const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_FALSE(Has(g.Read("module_out.txt"), "gen 2")) << g.Read("module_out.txt");
+    EXPECT_FALSE(Has(g.ReadText("module_out.txt"), "gen 2")) << g.ReadText("module_out.txt");
 }
 
 // Writes a w x h picture to name in the folder, through a temporary file as editors do.
@@ -172,15 +173,15 @@ TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
     const auto picture = [&](int w, int h) { Picture(g, "pic.png", w, h); };
     picture(2, 2);
     const int pid = StartGeneration1(g, true);
-    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.ReadText("module_out.txt");
     g.Write("pic.new.png", "not a picture");
     fs::rename(g.File("pic.new.png"), g.File("pic.png"));
-    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "keeps its old picture")) << g.Read("logs/quo_0001.log");
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "keeps its old picture")) << g.ReadText("logs/quo_0001.log");
     picture(3, 5);
-    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.Read("module_out.txt");
-    kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.ReadText("module_out.txt");
+    EndRunner(pid);
     WaitRunner(pid, g.File("runner.txt"), 10000);
-    EXPECT_TRUE(Has(g.Read("logs/quo_0001.log"), "..reloading bitmap 'pic.png' (3x5x")) << g.Read("logs/quo_0001.log");
+    EXPECT_TRUE(Has(g.ReadText("logs/quo_0001.log"), "..reloading bitmap 'pic.png' (3x5x")) << g.ReadText("logs/quo_0001.log");
 }
 
 // A rebuilt pak is opened again and the record of a member that changed takes the new
@@ -197,18 +198,18 @@ TEST(RunnerHotReload, ARebuiltPakReloadsTheMembersThatChanged) {
     };
     build_pak(2, 2);
     const int pid = StartGeneration1(g, true);
-    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.Read("module_out.txt");
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 202")) << g.ReadText("module_out.txt");
     g.Write("data.pak.new", "not a pak");
     fs::rename(g.File("data.pak.new"), g.File("data.pak"));
     ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> the rebuilt pak 'data.pak' does not open"))
-        << g.Read("logs/quo_0001.log");
+        << g.ReadText("logs/quo_0001.log");
     build_pak(2, 2);
-    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "..reloading pak")) << g.Read("logs/quo_0001.log");
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "..reloading pak")) << g.ReadText("logs/quo_0001.log");
     build_pak(3, 5);
-    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.Read("module_out.txt");
-    kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.ReadText("module_out.txt");
+    EndRunner(pid);
     WaitRunner(pid, g.File("runner.txt"), 10000);
-    const std::string log = g.Read("logs/quo_0001.log");
+    const std::string log = g.ReadText("logs/quo_0001.log");
     EXPECT_EQ(Count(log, "..reloading pak 'data.pak' (1 members)"), 2) << log;
     EXPECT_EQ(Count(log, "..reloading bitmap 'pic.png' (3x5x"), 1) << log;
 }

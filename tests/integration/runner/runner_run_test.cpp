@@ -3,7 +3,6 @@
 // and a known tone in the captured sound.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -50,7 +49,7 @@ struct Game {
         all.push_back(folder.path());
         return RunRunner(folder.path(), all, {"SDL_VIDEODRIVER=dummy"});
     }
-    std::string Out() const { return folder.Read("module_out.txt"); }
+    std::string Out() const { return folder.ReadText("module_out.txt"); }
     std::string Path(const std::string& name) const { return folder.File(name); }
 };
 
@@ -90,7 +89,7 @@ TEST(RunnerEnd, FramesNEndsInOrderWithTheModulesShutdown) {
     EXPECT_TRUE(Contains(r.output, "ended after --frames")) << r.output;
     EXPECT_EQ(LinesWith(g.Out(), "shutdown"), std::vector<std::string>{"shutdown after 7 frames"}) << g.Out();
     // The engine went down in order too.
-    EXPECT_TRUE(Contains(g.folder.Read("logs/quo_0001.log"), "-Shutdown Core")) << g.folder.Read("logs/quo_0001.log");
+    EXPECT_TRUE(Contains(g.folder.ReadText("logs/quo_0001.log"), "-Shutdown Core")) << g.folder.ReadText("logs/quo_0001.log");
 }
 
 TEST(RunnerEnd, UntilQuitEndsWhenTheModuleQuits) {
@@ -177,7 +176,7 @@ TEST(RunnerEnd, ClosingTheWindowEndsTheRunWithoutShutdown) {
     // Wait for frames; SDL turns the termination signal into the window's close.
     for (int i = 0; i < 400 && !Contains(g.Out(), "init: 1"); ++i) usleep(10000);
     usleep(100000);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(EndRunner(pid));
     RunnerResult r = WaitRunner(pid, out, 20000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(Contains(r.output, "ended by closing the window (no Shutdown)")) << r.output;
@@ -198,26 +197,6 @@ TEST(RunnerEnd, ACrashedSessionIsReportedWithItsSignalFrameAndLogs) {
     EXPECT_TRUE(Contains(r.output, "quola-run: exit status 6 (crashed)")) << r.output;
 }
 
-// A process whose parent is pid (from /proc/N/stat), or 0.
-int ChildOf(int pid) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');  // the command name may hold spaces
-        if (close == std::string::npos) continue;
-        std::istringstream fields(line.substr(close + 1));
-        std::string state;
-        int parent = 0;
-        fields >> state >> parent;
-        if (parent == pid) return std::stoi(name);
-    }
-    return 0;
-}
-
 TEST(RunnerEnd, AKilledSessionIsReportedWithTheLastFrameReached) {
     Game g("hang_at 2\n");
     const std::string out = g.Path("runner_output.txt");
@@ -226,12 +205,13 @@ TEST(RunnerEnd, AKilledSessionIsReportedWithTheLastFrameReached) {
     ASSERT_GT(pid, 0);
     for (int i = 0; i < 400 && !Contains(g.Out(), "hanging"); ++i) usleep(10000);
     // The session runs in quola-run's child process.
-    const int session_pid = ChildOf(pid);
+    const int session_pid = SessionProcessOf(pid);
     ASSERT_GT(session_pid, 0);
-    ASSERT_EQ(kill(session_pid, SIGKILL), 0);
+    ASSERT_TRUE(KillProcess(session_pid));
     RunnerResult r = WaitRunner(pid, out, 20000);
     EXPECT_EQ(r.exit_code, 6) << r.output;
-    EXPECT_TRUE(Contains(r.output, "the session was killed by signal 9 (SIGKILL) after frame 1")) << r.output;
+    EXPECT_TRUE(Contains(r.output, std::string("the session was killed ") + kKilledSessionCause + " after frame 1"))
+        << r.output;
     EXPECT_TRUE(Contains(r.output, "quola-run: exit status 6 (killed)")) << r.output;
 }
 
@@ -311,7 +291,9 @@ TEST(RunnerGolden, ComparisonFailsOnOneChangedPixelAndHonoursTheTolerance) {
         const std::string diff_path = g.Path("golden-diff/frame_000003.diff.png");
         EXPECT_EQ(fs::exists(diff_path), c.changed_by > c.tolerance);
         if (fs::exists(diff_path)) {
-            EXPECT_TRUE(Contains(r.output, "differences in red: " + diff_path)) << r.output;
+            // Named with the system's own separators.
+            EXPECT_TRUE(Contains(r.output, "differences in red: " + fs::path(diff_path).make_preferred().string()))
+                << r.output;
             Image diff, frame;
             ASSERT_TRUE(LoadPng(diff_path, diff, error)) << error;
             ASSERT_TRUE(LoadPng(g.Path("golden-diff/frame_000003.png"), frame, error)) << error;

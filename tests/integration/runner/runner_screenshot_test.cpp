@@ -42,7 +42,7 @@ TEST(RunnerScreenshot, TheKeyWritesThePresentedFrameInBothBackEnds) {
                                     g.File("keys.txt"), "--capture-frames", "3,5", "--out", g.File("out"), g.path()},
                                    b.env);
         ASSERT_EQ(r.exit_code, 0) << r.output;
-        const std::string log = g.Read("logs/quo_0001.log");
+        const std::string log = g.ReadText("logs/quo_0001.log");
         if (std::string(b.name) == "opengl") {
             ASSERT_NE(log.find("<= GL init ok"), std::string::npos) << log;
         }

@@ -1,0 +1,67 @@
+// What both platforms' session watches share: the page's writers in the child and the
+// parent's reports of a session that crashed or was killed.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "runner/options.h"
+#include "runner/session_page.h"
+#include "runner/session_watch.h"
+#include "sys/crash_signal.h"
+
+WatchPage* watch_page = nullptr;
+
+namespace {
+
+void CopyText(char* out, size_t size, const char* text) {
+    size_t i = 0;
+    for (; text && text[i] && i + 1 < size; ++i) out[i] = text[i];
+    out[i] = 0;
+}
+
+void ReportLogs(const std::string& folder, const char* how) {
+    std::printf("quola-run: logs: %s/logs/stdout.txt, %s/logs/stderr.txt", folder.c_str(), folder.c_str());
+    if (watch_page->log_to_file.load() && watch_page->log_file[0])
+        std::printf(", %s/%s", folder.c_str(), watch_page->log_file);
+    std::printf("\nquola-run: exit status %d (%s)\n", kExitCrashed, how);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void WatchOnCrash(int signal, const char* running, int64_t frame) {
+    if (!watch_page) return;
+    watch_page->crash_frame.store(frame);
+    CopyText(watch_page->crash_running, sizeof watch_page->crash_running, running);
+    watch_page->crash_signal.store(signal);
+}
+
+void WatchReportCrash(const std::string& folder, int signal) {
+    const char* running = watch_page->crash_running;
+    // Empty when the process ended by a fault the crash handler never saw.
+    const char* where = !running[0] ? "an unknown place"
+                        : std::strcmp(running, "host") == 0 ? "the host"
+                                                            : "the module's ";
+    const bool in_module = running[0] && std::strcmp(running, "host") != 0;
+    std::printf("quola-run: %s: the session crashed: signal %d (%s) in %s%s at frame %" PRId64
+                " (%" PRId64 " frames completed)\n",
+                folder.c_str(), signal, SysSignalName(signal), where, in_module ? running : "",
+                watch_page->crash_frame.load(), watch_page->frames_done.load());
+    ReportLogs(folder, "crashed");
+}
+
+void WatchReportKilled(const std::string& folder, const std::string& cause) {
+    std::printf("quola-run: %s: the session was killed %s after frame %" PRId64 "\n", folder.c_str(), cause.c_str(),
+                watch_page->frames_done.load());
+    ReportLogs(folder, "killed");
+}
+
+void WatchNoteFrame(int64_t frame) {
+    if (watch_page) watch_page->frames_done.store(frame);
+}
+
+void WatchNoteLogFile(const char* log_file_name, bool log_to_file) {
+    if (!watch_page) return;
+    CopyText(watch_page->log_file, sizeof watch_page->log_file, log_file_name);
+    watch_page->log_to_file.store(log_to_file ? 1 : 0);
+}
