@@ -74,3 +74,6 @@ void SysClearFileFaults();
 bool SysReplaceFile(const char* from, const char* to);
 // Directory of the running executable, with a trailing '/'.
 std::string SysExecutableDir();
+// The characters that end a folder's name in a path the user gives: the slash, and on
+// Windows the backslash too.
+const char* SysPathSeparators();
