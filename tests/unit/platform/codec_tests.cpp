@@ -496,7 +496,12 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0].find("too large") != std::string::npos, c.over_limit) << messages[0];
         if (std::strstr(c.name, ".webp")) {  // the header passed: the pixel decode itself failed
-            EXPECT_NE(messages[0].find("WebP: corrupt or truncated image data"), std::string::npos) << messages[0];
+            // A 32-bit process may find no 1 GB of address space in one piece: then the
+            // buffer itself is refused, which is as sound.
+            const bool decode_failed = messages[0].find("WebP: corrupt or truncated image data") != std::string::npos;
+            const bool no_room = sizeof(void*) == 4 &&
+                                 messages[0].find("out of memory for 16000 x 16000 pixels") != std::string::npos;
+            EXPECT_TRUE(decode_failed || no_room) << messages[0];
         }
         bomb_codec = codec_;
         bomb = c.bytes;
