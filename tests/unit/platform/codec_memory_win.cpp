@@ -34,10 +34,10 @@ long PeakGrowthKb(bool (*f)()) {
         }
     });
     const bool ok = f();
-    peak.store(std::max(peak.load(), WorkingSetKb()));
     done.store(true);
     sampler.join();
-    return ok ? peak.load() - before : -1;
+    const long last = std::max(peak.load(), WorkingSetKb());
+    return ok ? last - before : -1;
 }
 
 void* ReserveUntouched(size_t length) {
