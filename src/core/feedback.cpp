@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/host.h"
 #include "core/log.h"
+#include "net/net_os.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
 #include "sys/clock.h"
@@ -65,6 +66,12 @@ std::string AwaitReply(NetHost* endpoint) {
 }
 
 std::string SendReport(Dialog* dialog) {
+    // A game that never started the network may show the form: the socket library is
+    // held for the report's own exchange (counted where the system counts its users).
+    if (!NetOsStartup()) return "fail";
+    struct Release {
+        ~Release() { NetOsCleanup(); }
+    } release;
     NetHost* endpoint = NET_ConnectServer(config.feedback_server, kFeedbackPort, 0, NET_RAW);
     if (!endpoint) return "fail";
     char name[kNameChars + 1];

@@ -76,7 +76,7 @@ bool CopyMember(FILE* out, const char* member_path, uint32_t& copied) {
     }
     Log("]\n");
     const bool read_failed = std::ferror(in) != 0;
-    const int errnum = errno;
+    const int errnum = SysStreamErrno(in);
     std::fclose(in);
     if (read_failed) {
         Log("ERROR: member '%s' cannot be read: %s\n", member_path, std::strerror(errnum));
@@ -89,7 +89,7 @@ bool CopyMember(FILE* out, const char* member_path, uint32_t& copied) {
 // pak past 4 GB. *write_errno gets the reason of a write error (0 for the others).
 bool WriteBody(PakRecord& pak, FILE* out, int* write_errno) {
     auto write_failed = [&] {
-        *write_errno = errno;
+        *write_errno = SysStreamErrno(out);
         return false;
     };
     if (std::fwrite(kPakMagic, 8, 1, out) != 1 || !WriteU32(out, pak.dir_offset) || !WriteU32(out, pak.length))
@@ -232,6 +232,11 @@ bool WritePak(PakRecord& pak) {
     if (written) {
         Log("----------------\n");
         Log("Total %u bytes\n", pak.length);
+    }
+    // Flushed before the close, so that a failed write's reason is read from the stream.
+    if (written && std::fflush(out) != 0) {
+        written = false;
+        write_errno = SysStreamErrno(out);
     }
     if (std::fclose(out) != 0 && written) {
         written = false;

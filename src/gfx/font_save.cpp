@@ -72,7 +72,7 @@ extern "C" uint8_t SaveFont(Font* font, const char* path) {
     Writer w;
     Encode(*font, w);
     bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), file) == w.bytes.size() && std::fflush(file) == 0;
-    int errnum = written ? 0 : errno;
+    int errnum = written ? 0 : SysStreamErrno(file);
     if (std::fclose(file) != 0 && written) {
         written = false;
         errnum = errno;

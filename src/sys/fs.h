@@ -70,7 +70,14 @@ FILE* SysCreateFileBeneath(const char* root, const char* relative, std::string* 
 enum class SysFileFault { Open, Read, Write };
 void SysInjectFileFault(const char* path, SysFileFault kind, int errnum);
 void SysClearFileFaults();
+// The errno of the last failed read, write or flush on stream, read right after it (before
+// the stream is closed): errno itself, or the injected errnum of a failing stream (the
+// C runtime on Windows cannot carry one there).
+int SysStreamErrno(FILE* stream);
 // Renames from over to (atomic on one file system).
 bool SysReplaceFile(const char* from, const char* to);
 // Directory of the running executable, with a trailing '/'.
 std::string SysExecutableDir();
+// The characters that end a folder's name in a path the user gives: the slash, and on
+// Windows the backslash too.
+const char* SysPathSeparators();

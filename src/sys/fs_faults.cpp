@@ -33,8 +33,11 @@ void SysInjectFileFault(const char* path, SysFileFault kind, int errnum) {
 }
 
 void SysClearFileFaults() {
-    std::lock_guard<std::mutex> hold(Faults().lock);
-    Faults().faults.clear();
+    {
+        std::lock_guard<std::mutex> hold(Faults().lock);
+        Faults().faults.clear();
+    }
+    SysForgetFaultyStreams();
 }
 
 int SysInjectedFault(const char* path, SysFileFault kind) {

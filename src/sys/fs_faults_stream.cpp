@@ -1,4 +1,5 @@
-// Streams whose reads or writes fail with a given errno, on fopencookie.
+// Streams whose reads or writes fail with a given errno, on fopencookie (so errno
+// carries the injected error itself).
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,4 +57,11 @@ FILE* SysFaultyStream(int fd, const char* mode, SysFileFault kind, int errnum) {
         delete cookie;
     }
     return stream;
+}
+
+void SysForgetFaultyStreams() {}
+
+int SysStreamErrno(FILE* stream) {
+    (void)stream;
+    return errno;
 }

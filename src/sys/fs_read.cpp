@@ -1,5 +1,4 @@
 // Reading a whole outside file after the refusals of SysOpenInputFile.
-#include <cerrno>
 #include <cstring>
 
 #include "sys/fs.h"
@@ -12,7 +11,7 @@ bool SysReadInputFile(const char* path, int64_t size_limit, std::vector<unsigned
     bytes.resize(static_cast<size_t>(size));
     const size_t got = size > 0 ? std::fread(bytes.data(), 1, bytes.size(), stream) : 0;
     const bool failed = std::ferror(stream) != 0;
-    const int errnum = errno;
+    const int errnum = SysStreamErrno(stream);
     std::fclose(stream);
     if (failed) {
         bytes.clear();

@@ -118,3 +118,5 @@ std::string SysExecutableDir() {
     if (slash == std::string::npos) return std::string();
     return path.substr(0, slash + 1);
 }
+
+const char* SysPathSeparators() { return "/\\"; }

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
+#include "support/test_socket.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ struct FuzzRig {
 };
 
 int BoundSocket(uint32_t address) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    const int fd = TestUdpSocket();
+    TestNonBlocking(fd);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(address);
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t length = static_cast<size_t>(data[at + 1]) | (static_cast<size_t>(data[at + 2]) << 8);
         at += 3;
         if (length > size - at) length = size - at;
-        if (::sendto(stranger ? rig.stranger : rig.server, data + at, length, 0, reinterpret_cast<sockaddr*>(&to),
+        if (::sendto(stranger ? rig.stranger : rig.server, reinterpret_cast<const char*>(data + at), static_cast<int>(length), 0, reinterpret_cast<sockaddr*>(&to),
                      sizeof to) >= 0 &&
             !stranger)
             ++from_server;

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz_file.h"
 #include "model3d/model_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    FuzzFile bytes(data, size);
+    FILE* file = std::fopen(bytes.path(), "rb");
     if (!file) return 0;
     SolvaneModel model{};
     ParseModelFile(model, file);

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
+#include "support/test_socket.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ FuzzRig& Rig() {
         r.prog.Event = GameEvent;
         host.prog = &r.prog;
         for (int i = 0; i < kSenders; ++i) {
-            r.senders[i] = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            r.senders[i] = TestUdpSocket();
+            TestNonBlocking(r.senders[i]);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(0x7F000001u + static_cast<uint32_t>(i));
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         to.sin_family = AF_INET;
         to.sin_port = htons(DestinationPort(target));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(rig.senders[(selector >> 2) & 7], data + at, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ::sendto(rig.senders[(selector >> 2) & 7], reinterpret_cast<const char*>(data + at), static_cast<int>(length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         at += length;
         // Loopback delivery is synchronous: the datagram is waiting now.
         for (int i = 0; i < 4; ++i) {
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (h.accepted) NET_CloseNet(&h);
     rig.endpoints[3]->mport = NET_MPORT_UNASSIGNED;
     NetClearLoopback();
-    uint8_t sink[65536];
+    char sink[65536];
     for (int fd : rig.senders)
         while (::recv(fd, sink, sizeof sink, 0) >= 0) {
         }

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
+#include "support/test_socket.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ FuzzRig& Rig() {
         FuzzRig r;
         AllocateConsoleRing();
         NET_Init();
-        r.sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        r.sender = TestUdpSocket();
+        TestNonBlocking(r.sender);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::sendto(rig.sender, data + 1, size - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::sendto(rig.sender, reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 
     // Loopback delivery is synchronous: the datagram is waiting now.
     for (int i = 0; i < 4; ++i) {
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Forget connections the input opened and answers it caused.
     for (NetHost& h : net.hosts)
         if (h.accepted) NET_CloseNet(&h);
-    uint8_t sink[65536];
+    char sink[65536];
     while (::recv(rig.sender, sink, sizeof sink, 0) >= 0) {
     }
     AllocateConsoleRing();  // keep the ring from filling with one run's lines

@@ -219,7 +219,9 @@ TEST(HostStartup, ClosingTheWindowRunsTheModulesExitHandlersButNotItsShutdown) {
         const char* module_ini;
         const char* video_driver;
     };
-    const Case cases[] = {{"software", "", "SDL_VIDEODRIVER=dummy"}, {"OpenGL", "use_3d 1\n", "SDL_VIDEODRIVER=offscreen"}};
+    // The drivers with a window to close on this system (CMake names them).
+    const Case cases[] = {{"software", "", "SDL_VIDEODRIVER=" CLOSE_TEST_SOFTWARE_DRIVER},
+                          {"OpenGL", "use_3d 1\n", "SDL_VIDEODRIVER=" CLOSE_TEST_OPENGL_DRIVER}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Game g(TEST_MODULE, std::string("exit_notes 1\nquit_after_frames 1000000\n") + c.module_ini);

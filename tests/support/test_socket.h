@@ -7,6 +7,8 @@
 // A UDP socket, the socket library started first where it needs that; -1 on failure.
 int TestUdpSocket();
 void TestCloseSocket(int socket);
+// Reads and writes return at once instead of waiting.
+void TestNonBlocking(int socket);
 // Receives give up after milliseconds.
 void TestReceiveTimeout(int socket, int milliseconds);
 // True when a datagram is waiting within milliseconds.

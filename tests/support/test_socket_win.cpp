@@ -18,6 +18,11 @@ void TestCloseSocket(int socket) {
     if (socket >= 0) ::closesocket(static_cast<SOCKET>(socket));
 }
 
+void TestNonBlocking(int socket) {
+    u_long on = 1;
+    ::ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &on);
+}
+
 void TestReceiveTimeout(int socket, int milliseconds) {
     const DWORD limit = static_cast<DWORD>(milliseconds);
     ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),

@@ -17,14 +17,14 @@
 namespace {
 
 std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(SysPathSeparators());
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 std::string Directory(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(SysPathSeparators());
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 

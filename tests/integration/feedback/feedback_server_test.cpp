@@ -4,27 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/config.h"
 #include "core/feedback.h"
 #include "core/host.h"
 #include "core/log.h"
+#include "support/run_tool.h"
+#include "support/tool_process.h"
 #include "sys/window.h"
 #include "unit/feedback/dialog_driver.h"
 #include "unit/feedback/udp_peer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,32 +32,15 @@ public:
     explicit Server(const std::vector<std::string>& extra = {}) {
         dir_ = std::filesystem::temp_directory_path() / ("quola-feedbackd-" + std::to_string(getpid()) + "-" + std::to_string(count_++));
         std::filesystem::create_directories(dir_);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {QUOFEEDBACKD, "--port", "0", "--output", Output()};
+        std::vector<std::string> args = {"--port", "0", "--output", Output()};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, QUOFEEDBACKD, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        stdout_ = out[0];
-        const std::string first = ReadLine(5000);
+        tool_ = std::make_unique<TestToolProcess>(QUOFEEDBACKD, args);
+        const std::string first = tool_->ReadLine(5000);
         const size_t colon = first.find("127.0.0.1:");
         if (colon != std::string::npos) port_ = std::atoi(first.c_str() + colon + 10);
     }
     ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (stdout_ >= 0) close(stdout_);
+        tool_.reset();
         std::filesystem::remove_all(dir_);
     }
     int port() const { return port_; }
@@ -72,34 +51,13 @@ public:
         all << in.rdbuf();
         return all.str();
     }
-    std::string ReadLine(int timeout_ms) {
-        std::string line;
-        char c = 0;
-        while (line.empty() || line.back() != '\n') {
-            pollfd p{stdout_, POLLIN, 0};
-            if (poll(&p, 1, timeout_ms) <= 0 || read(stdout_, &c, 1) != 1) break;
-            line += c;
-        }
-        return line;
-    }
     // Exit status once it ended by itself (after --max-reports), -1 when it still runs.
-    int WaitExit(int timeout_ms) {
-        for (int waited = 0; waited < timeout_ms; waited += 10) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
+    int WaitExit(int timeout_ms) { return tool_->WaitExit(timeout_ms); }
 
 private:
     static inline int count_ = 0;
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    int stdout_ = -1;
+    std::unique_ptr<TestToolProcess> tool_;
     int port_ = 0;
 };
 
@@ -137,7 +95,12 @@ TEST(FeedbackServerTest, TheFormsReportIsStoredAsOneJsonLine) {
         Type(d, "second line");
         Click(d, kFeedbackSend);
         return true;
-    }};
+    },
+                    [&boxes](Dialog* d) {  // a failed send leaves the form open: give up
+                        if (boxes.empty()) return false;
+                        Click(d, kFeedbackDontSend);
+                        return true;
+                    }};
     Drive(script);
     ShowFeedbackForm();
     Stop();
@@ -171,24 +134,7 @@ TEST(FeedbackServerTest, HelpAndBadArguments) {
     } cases[] = {
         {{"--help"}, 0}, {{"--port", "70000"}, 2}, {{"--address", "localhost"}, 2}, {{"--bogus"}, 2}, {{"--port"}, 2},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = {QUOFEEDBACKD};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, QUOFEEDBACKD, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.args[0];
-    }
+    for (const auto& c : cases) EXPECT_EQ(TestRunTool(QUOFEEDBACKD, c.args), c.exit_code) << c.args[0];
 }
 
 }  // namespace

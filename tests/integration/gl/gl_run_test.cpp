@@ -43,8 +43,8 @@ struct GlGame {
         all.insert(all.end(), env.begin(), env.end());
         return RunIn(folder, QUOLA_BIN, all);
     }
-    std::string Log() const { return folder.Read("logs/quo_0001.log"); }
-    std::string Out() const { return folder.Read("gl_out.txt"); }
+    std::string Log() const { return folder.ReadText("logs/quo_0001.log"); }
+    std::string Out() const { return folder.ReadText("gl_out.txt"); }
 };
 
 // The driver this test runs with (ctest sets it): offscreen, or x11 under Xvfb.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "integration/process.h"
+#include "support/run_tool.h"
 
 namespace {
 
@@ -65,6 +66,12 @@ void WriteQuadrantBmp(const std::string& path, int size) {
     std::ofstream(path, std::ios::binary) << b;
 }
 
+// The driver these tests run with (ctest sets it): offscreen, or windows on Windows.
+std::string Driver() {
+    const char* d = std::getenv("SDL_VIDEODRIVER");
+    return d ? d : "offscreen";
+}
+
 struct SceneRun {
     GameFolder folder;
     RunResult result;
@@ -79,7 +86,7 @@ struct SceneRun {
     }
     void Run() {
         result = RunIn(folder, QUOLA_BIN,
-                       {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                       {"SDL_VIDEODRIVER=" + Driver(), "SDL_AUDIODRIVER=dummy",
                         "QUOLA_MESSAGE_BOX_LOG=" + folder.File("boxes.txt")});
         std::istringstream in(folder.Read("result.txt"));
         std::string key;
@@ -97,11 +104,9 @@ struct SceneRun {
         folder.CopyIn(CRATE_OBJ, "crate.obj");
         folder.CopyIn(CRATE_MTL, "crate.mtl");
         WriteQuadrantBmp(folder.File("crate.bmp"), 8);
-        const std::string convert = std::string(QUOMODEL_BIN) + " '" + folder.File("crate.obj") + "' '" +
-                                    folder.File("crate.mdl") + "' > /dev/null";
-        ASSERT_EQ(std::system(convert.c_str()), 0);
+        ASSERT_EQ(TestRunTool(QUOMODEL_BIN, {folder.File("crate.obj"), folder.File("crate.mdl")}), 0);
     }
-    std::string Log() const { return folder.Read("logs/quo_0001.log"); }
+    std::string Log() const { return folder.ReadText("logs/quo_0001.log"); }
     bool Logged(const std::string& line) const { return ("\n" + Log()).find("\n" + line + "\n") != std::string::npos; }
 };
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "model3d/solvane_ops.h"
 #include "model3d_test_support.h"
 #include "obj_convert.h"
+#include "support/run_tool.h"
 
 namespace {
 
@@ -149,19 +149,16 @@ TEST_F(Model3dQuomodel, FifoAsTheObjOrItsMaterialFileIsRefusedNotWaitedOn) {
     EXPECT_TRUE(data.diffuse_texture.empty());
 }
 
-int RunQuomodel(const std::string& args) {
-    const int status = std::system((std::string(QUOMODEL_BIN) + " " + args + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunQuomodel(const std::vector<std::string>& args) { return TestRunTool(QUOMODEL_BIN, args); }
 
 TEST_F(Model3dQuomodel, CommandLine) {
-    EXPECT_EQ(RunQuomodel("--help"), 0);
-    EXPECT_EQ(RunQuomodel(""), 2);
-    EXPECT_EQ(RunQuomodel("--bogus a b"), 2);
-    EXPECT_EQ(RunQuomodel("'" + Path("missing.obj") + "' '" + Path("out.mdl") + "'"), 1);
+    EXPECT_EQ(RunQuomodel({"--help"}), 0);
+    EXPECT_EQ(RunQuomodel({}), 2);
+    EXPECT_EQ(RunQuomodel({"--bogus", "a", "b"}), 2);
+    EXPECT_EQ(RunQuomodel({Path("missing.obj"), Path("out.mdl")}), 1);
     EXPECT_FALSE(std::filesystem::exists(Path("out.mdl")));
     std::ofstream(Path("tri.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    EXPECT_EQ(RunQuomodel("'" + Path("tri.obj") + "' '" + Path("tri.mdl") + "'"), 0);
+    EXPECT_EQ(RunQuomodel({Path("tri.obj"), Path("tri.mdl")}), 0);
     EXPECT_EQ(solvane_ops::LoadModel(Path("tri.mdl").c_str())->index_count, 3);
 }
 

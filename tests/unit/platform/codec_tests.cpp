@@ -4,8 +4,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <webp/encode.h>
 
 #include <filesystem>
 
+#include "codec_memory.h"
 #include "core/codec_binding.h"
 #include "core/log.h"
 #include "quola/picture_codec.h"
@@ -106,17 +103,6 @@ Bytes Png(uint32_t w, uint32_t h, uint8_t colour_type, const std::vector<Bytes>&
 Bytes Tga2x1() {
     // 32-bit, uncompressed true colour, rows top to bottom; pixels stored B, G, R, A.
     return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28, 30, 20, 10, 40, 70, 60, 50, 80};
-}
-
-long ResidentKb(const char* field) {
-    long kb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
-        std::fclose(f);
-    }
-    return kb;
 }
 
 void PutLe16(Bytes& b, uint32_t v) {
@@ -421,32 +407,6 @@ TEST_F(PictureCodec, TruncatedOrCorruptInputFailsWithOneLine) {
     }
 }
 
-// Peak resident memory (kB) of a child process that runs f; the peak is reset first.
-long ChildPeakGrowthKb(void (*f)()) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);  // resets the peak to the current size
-            std::fclose(clear);
-        }
-        const long before = ResidentKb("VmHWM:");
-        f();
-        const long growth = ResidentKb("VmHWM:") - before;
-        const ssize_t n = write(fds[1], &growth, sizeof growth);
-        _exit(n == sizeof growth ? 0 : 1);
-    }
-    close(fds[1]);
-    long growth = -1;
-    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return growth;
-}
-
 // Files that claim a size (the header and a little data), one per format.
 Bytes ClaimingPng(uint32_t w, uint32_t h) { return Png(w, h, 6, {}); }
 Bytes ClaimingBmp(int32_t w, int32_t h) { return Bmp(w, h, 24, 0, {}, Bytes(64, 0x40)); }
@@ -502,9 +462,12 @@ Bytes ClaimingWebp(uint32_t w, uint32_t h, bool lossless) {
 
 PictureCodecInterface* bomb_codec = nullptr;
 Bytes bomb;
-void DecodeBomb() {
+// False when the bomb decoded after all.
+bool DecodeBomb() {
     PictureCodecImage image{};
-    if (bomb_codec->DecodeMemory(&image, "bomb", bomb.data(), static_cast<int32_t>(bomb.size()))) _exit(3);
+    if (!bomb_codec->DecodeMemory(&image, "bomb", bomb.data(), static_cast<int32_t>(bomb.size()))) return true;
+    bomb_codec->ReleaseImage(&image);
+    return false;
 }
 
 TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
@@ -533,11 +496,16 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0].find("too large") != std::string::npos, c.over_limit) << messages[0];
         if (std::strstr(c.name, ".webp")) {  // the header passed: the pixel decode itself failed
-            EXPECT_NE(messages[0].find("WebP: corrupt or truncated image data"), std::string::npos) << messages[0];
+            // A 32-bit process may find no 1 GB of address space in one piece: then the
+            // buffer itself is refused, which is as sound.
+            const bool decode_failed = messages[0].find("WebP: corrupt or truncated image data") != std::string::npos;
+            const bool no_room = sizeof(void*) == 4 &&
+                                 messages[0].find("out of memory for 16000 x 16000 pixels") != std::string::npos;
+            EXPECT_TRUE(decode_failed || no_room) << messages[0];
         }
         bomb_codec = codec_;
         bomb = c.bytes;
-        const long growth = ChildPeakGrowthKb(DecodeBomb);
+        const long growth = PeakGrowthKb(DecodeBomb);
         ASSERT_GE(growth, 0);
         // The bombs claim 1 GB of pixels. A quarter of that leaves room for ASan, whose
         // shadow of the untouched buffer is an eighth of it; a decoder that fills or
@@ -704,7 +672,7 @@ TEST_F(PictureCodec, TgaRunsMayCrossRowsAndMapsAreApplied) {
 
 TEST_F(PictureCodec, OnlyRegularFilesUpToTheLimitAreRead) {
     const std::string dir = "/tmp/quola-codec-dir-" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
     const std::string fifo = dir + "/title.png";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = dir + "/big.png";
@@ -713,7 +681,7 @@ TEST_F(PictureCodec, OnlyRegularFilesUpToTheLimitAreRead) {
         FILE* f = std::fopen(big.c_str(), "wb");
         std::fwrite(png.data(), 1, png.size(), f);
         std::fclose(f);
-        ASSERT_EQ(truncate(big.c_str(), (off_t{256} << 20) + 1), 0);  // sparse: nothing is written
+        std::filesystem::resize_file(big, (std::uintmax_t{256} << 20) + 1);  // sparse: nothing is written
     }
     const struct { std::string path; const char* reason; } table[] = {
         {fifo, "not a regular file"},  // opening must not wait for a writer
@@ -735,12 +703,12 @@ TEST_F(PictureCodec, OnlyRegularFilesUpToTheLimitAreRead) {
     rmdir(dir.c_str());
     // In memory the same limit holds; the pages are never touched.
     const size_t length = (size_t{256} << 20) + 1;
-    void* block = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(block, MAP_FAILED);
+    void* block = ReserveUntouched(length);
+    ASSERT_NE(block, nullptr);
     messages.clear();
     PictureCodecImage image = Blank();
     EXPECT_FALSE(codec_->DecodeMemory(&image, "big", block, static_cast<int32_t>(length)));
-    munmap(block, length);
+    ReleaseUntouched(block, length);
     ExpectOneFailureLine("big");
 }
 
@@ -756,7 +724,7 @@ TEST_F(PictureCodec, RegressionFilesFromTheCorpusAreRefused) {
         ++seen;
         messages.clear();
         PictureCodecImage image = Blank();
-        EXPECT_FALSE(codec_->DecodeFile(&image, entry.path().c_str()));
+        EXPECT_FALSE(codec_->DecodeFile(&image, entry.path().string().c_str()));
         ExpectOneFailureLine(entry.path().string());
     }
     EXPECT_EQ(seen, 4);

@@ -223,7 +223,7 @@ TEST_F(SysFs, InjectedFailuresReachReadsWritesAndListings) {
     ASSERT_NE(out, nullptr);
     std::fputs("x", out);
     EXPECT_NE(std::fflush(out), 0);
-    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(SysStreamErrno(out), ENOSPC);
     std::fclose(out);
     std::vector<DirEntry> entries;
     EXPECT_FALSE(SysListDirectory(dir_.c_str(), entries, &reason));

@@ -2,13 +2,14 @@
    target, reads the frame back through the system OpenGL library, restarts the video at
    a new size with ReInitVideo, draws again and quits. It writes what it saw to
    "gl_out.txt" in the current directory. */
-#include <dlfcn.h>
+#include <GL/gl.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "integration/modules/gl_lookup.h"
 #include "quola/quola.h"
 
-typedef void (*ReadPixelsFn)(int x, int y, int w, int h, unsigned format, unsigned type, void* pixels);
+typedef void(APIENTRY* ReadPixelsFn)(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels);
 
 static ProgInterface prog;
 static int frames = 0;
@@ -30,8 +31,7 @@ static unsigned Pixel(int x, int y) {
     static ReadPixelsFn read_pixels = NULL;
     unsigned p = 0;
     if (!read_pixels) {
-        void* lib = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (lib) *(void**)&read_pixels = dlsym(lib, "glReadPixels");
+        read_pixels = (ReadPixelsFn)TestGlFunction("glReadPixels");
     }
     if (read_pixels) read_pixels(x, prog.params.height - 1 - y, 1, 1, 0x80E1 /* BGRA */, 0x1401, &p);
     return p;

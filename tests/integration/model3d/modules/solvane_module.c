@@ -6,11 +6,11 @@
    top-down RGBA rows), counts the polygons a second draw of the model produces in
    OpenGL's feedback mode, writes "result.txt" and quits. */
 #include <GL/gl.h>
-#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "integration/modules/gl_lookup.h"
 #include "quola/quola.h"
 
 #define W 160
@@ -30,9 +30,9 @@ static float mesh_colour[3] = {1, 1, 1};  /* left as OpenGL's current colour bef
 static float text_colour[3] = {-1, 0, 0}; /* a draw colour set after that, none when negative */
 static int frames;
 
-typedef void (*ReadPixelsFn)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*);
-typedef void (*FeedbackBufferFn)(GLsizei, GLenum, GLfloat*);
-typedef GLint (*RenderModeFn)(GLenum);
+typedef void(APIENTRY* ReadPixelsFn)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*);
+typedef void(APIENTRY* FeedbackBufferFn)(GLsizei, GLenum, GLfloat*);
+typedef GLint(APIENTRY* RenderModeFn)(GLenum);
 
 static void ReadScene(void) {
     FILE* f = fopen("scene.txt", "r");
@@ -73,10 +73,10 @@ static void DrawScene(void) {
 }
 
 /* Feedback mode: the polygons the draw would rasterise, nothing drawn. */
-static int CountPolygons(void* gl) {
+static int CountPolygons(void) {
     static GLfloat buffer[1 << 16];
-    FeedbackBufferFn feedback = (FeedbackBufferFn)dlsym(gl, "glFeedbackBuffer");
-    RenderModeFn render_mode = (RenderModeFn)dlsym(gl, "glRenderMode");
+    FeedbackBufferFn feedback = (FeedbackBufferFn)TestGlFunction("glFeedbackBuffer");
+    RenderModeFn render_mode = (RenderModeFn)TestGlFunction("glRenderMode");
     if (!feedback || !render_mode) return -1;
     feedback(sizeof buffer / sizeof buffer[0], GL_3D, buffer);
     render_mode(GL_FEEDBACK);
@@ -99,9 +99,7 @@ static int CountPolygons(void* gl) {
 }
 
 static void Report(void) {
-    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
-    if (!gl) gl = dlopen("libGL.so.1", RTLD_NOW);
-    ReadPixelsFn read_pixels = gl ? (ReadPixelsFn)dlsym(gl, "glReadPixels") : NULL;
+    ReadPixelsFn read_pixels = (ReadPixelsFn)TestGlFunction("glReadPixels");
     static unsigned char rgba[W * H * 4];
     FILE* out = fopen("frame.rgba", "wb");
     if (out && read_pixels) {
@@ -114,7 +112,7 @@ static void Report(void) {
     if (r) {
         fprintf(r, "gl_active %d\nvertex_count %d\nindex_count %d\ntexture %u\npolygons %d\n", prog.params.gl_active,
                 model->vertex_count, model->index_count, texture ? texture->texture : 0u,
-                gl ? CountPolygons(gl) : -1);
+                CountPolygons());
         fclose(r);
     }
 }
