@@ -15,14 +15,6 @@
 #include "integration/process.h"
 #include "integration/process_win.h"
 
-std::wstring Wide(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-
 // The environment block: this process's variables with the entries applied ("NAME=value"
 // sets, a bare "NAME" removes). Windows compares the names without regard to case.
 std::wstring EnvironmentBlock(const std::vector<std::string>& env) {

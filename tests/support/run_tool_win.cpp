@@ -1,10 +1,12 @@
 // Running a tool on Windows: CreateProcessW with a command line quoted the way the C
 // runtime splits it again, its output sent to NUL.
+#include <windows.h>
+
 #include "support/command_line_win.h"
 #include "support/run_tool.h"
 
 int TestRunTool(const std::string& program, const std::vector<std::string>& args) {
-    std::wstring line = TestCommandLine(program, args);
+    std::wstring line = CommandLine(program, args);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                               nullptr);
@@ -16,7 +18,7 @@ int TestRunTool(const std::string& program, const std::vector<std::string>& args
     startup.hStdOutput = null;
     startup.hStdError = null;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(TestWide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+    const BOOL started = CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                         &startup, &process);
     CloseHandle(null);
     if (!started) return -1;

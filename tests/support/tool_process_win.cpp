@@ -1,5 +1,7 @@
 // A tool beside a test on Windows: CreateProcessW with its output on an anonymous pipe,
 // read as it comes (the pipe is polled); TerminateProcess ends it.
+#include <windows.h>
+
 #include "support/command_line_win.h"
 #include "support/tool_process.h"
 
@@ -20,9 +22,9 @@ TestToolProcess::TestToolProcess(const std::string& program, const std::vector<s
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = write_end;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = TestCommandLine(program, args);
+    std::wstring line = CommandLine(program, args);
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(TestWide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    if (CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                        &process)) {
         CloseHandle(process.hThread);
         state_->process = process.hProcess;

@@ -19,24 +19,6 @@ constexpr UINT kKillCode = 0xDEAD;
 
 std::map<int, HANDLE> started;  // the process handles of StartRunner's runs, by id
 
-// One argument as the C runtime splits a command line: quoted, with the backslashes
-// before a quote doubled.
-std::wstring Quoted(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    size_t slashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, L'\\');
-    return out + L"\"";
-}
-
 }  // namespace
 
 int StartRunner(const std::string& cwd, const std::vector<std::string>& args, const std::string& output_file,
@@ -51,8 +33,7 @@ int StartRunner(const std::string& cwd, const std::vector<std::string>& args, co
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = out;
     si.hStdError = out;
-    std::wstring command = Quoted(Wide(QUOLA_RUN_BIN));
-    for (const std::string& a : args) command += L" " + Quoted(Wide(a));
+    std::wstring command = CommandLine(QUOLA_RUN_BIN, args);
     std::wstring block = EnvironmentBlock(env);
     PROCESS_INFORMATION pi{};
     const BOOL ok = CreateProcessW(Wide(QUOLA_RUN_BIN).c_str(), command.data(), nullptr, nullptr, TRUE,
