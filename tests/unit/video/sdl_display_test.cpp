@@ -83,10 +83,12 @@ TEST_F(VideoSdlDisplayTest, WindowedFrameReachesTheWindowUnchanged) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "quola_video_shot.bmp";
     std::filesystem::remove(path);
     ASSERT_TRUE(SaveScreenshotBMP(path.string().c_str()));
-    std::ifstream in(path, std::ios::binary);
-    char magic[2] = {};
-    in.read(magic, 2);
-    EXPECT_EQ(std::string(magic, 2), "BM");
+    {
+        std::ifstream in(path, std::ios::binary);
+        char magic[2] = {};
+        in.read(magic, 2);
+        EXPECT_EQ(std::string(magic, 2), "BM");
+    }  // closed before the remove: Windows deletes no open file
     EXPECT_GT(std::filesystem::file_size(path), 64u * 48u * 3u);
     std::filesystem::remove(path);
 }
