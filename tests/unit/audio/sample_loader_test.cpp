@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "audio_test_support.h"
+#include "support/test_env.h"
 
 using namespace audio_test;
 
@@ -131,7 +132,7 @@ TEST_F(AudioLoader, CacheByExactNameMissingFilesAndTheOverflowRecord) {
 
     // A FIFO or device is refused at once, never waited on or read for ever.
     const std::string fifo = (ScratchDir() / "pipe.wav").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo(fifo.c_str()));
     for (const std::string& name : {fifo, std::string("/dev/zero")}) {
         log.clear();
         EXPECT_EQ(m->MIXR_LoadSample(name.c_str(), 0)->type, 0);
