@@ -410,7 +410,7 @@ TEST(HostImages, HostileImagesLooseAndPackedFailWithWholeLines) {
         g.folder.CopyIn(corpus + "/" + from, "packed/p_" + name);  // the cache knows names, not paths
         names += name + "\n";
     }
-    ASSERT_TRUE(TestMakeFifo(g.folder.File("loose/pipe.png").c_str()));
+    ASSERT_TRUE(TestMakeFifo(g.folder.File("loose/pipe.png")));
     const std::string build = "cd '" + g.folder.path() + "' && '" QUOPAK_BIN "' build packed >/dev/null && rm -r packed";
     ASSERT_EQ(std::system(build.c_str()), 0);
     std::string packed_names;

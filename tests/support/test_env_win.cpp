@@ -70,10 +70,12 @@ bool TestMakeSymlink(const std::string& target, const std::string& path) {
                                            : std::filesystem::path(at).parent_path() / to;
     std::error_code ec;
     DWORD flags = std::filesystem::is_directory(seen, ec) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-    if (::CreateSymbolicLinkW(at.c_str(), to.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-        return true;
+    bool made = ::CreateSymbolicLinkW(at.c_str(), to.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
     // Systems before developer mode refuse the unprivileged flag itself.
-    return ::GetLastError() == ERROR_INVALID_PARAMETER && ::CreateSymbolicLinkW(at.c_str(), to.c_str(), flags);
+    if (!made && ::GetLastError() == ERROR_INVALID_PARAMETER) made = ::CreateSymbolicLinkW(at.c_str(), to.c_str(), flags);
+    // Wine 8 answers success and makes nothing: only a link that is there counts.
+    const DWORD attributes = made ? ::GetFileAttributesW(at.c_str()) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 int TestBusErrorSignal() { return 0; }

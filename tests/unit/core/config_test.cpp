@@ -1,7 +1,6 @@
 // quola.ini parsing, the line reader and the log numbering.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -2,7 +2,6 @@
 // replacement that keeps the old file when the write fails, refused names, and files
 // that are not regular files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -139,7 +138,7 @@ TEST_F(UserFilesTest, NamesThatLeaveTheFolderOrHideFilesAreRefused) {
 
 TEST_F(UserFilesTest, AFifoIsNotReadAndDoesNotBlock) {
     ASSERT_NE(files_->GetUserDirectory(), nullptr);
-    ASSERT_TRUE(TestMakeFifo((Folder() / "pipe").string().c_str()));
+    ASSERT_TRUE(TestMakeFifo((Folder() / "pipe").string()));
     char buffer[8];
     EXPECT_EQ(files_->ReadUserFile("pipe", buffer, sizeof buffer), -1);
     EXPECT_EQ(files_->OpenUserFile("pipe", nullptr), nullptr);

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <functional>
 
-#include <sys/stat.h>
-
 #include "files_fixture.h"
 #include "support/test_env.h"
 #include "sys/fs.h"

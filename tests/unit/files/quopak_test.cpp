@@ -1,7 +1,5 @@
 // quopak: extraction never writes outside its destination nor through a link; build
 // and verify agree with the reader; verify's warnings; names printed escaped.
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "files_fixture.h"

@@ -2,8 +2,6 @@
 // preparation, creation rules, release and the render target; and sequences.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 

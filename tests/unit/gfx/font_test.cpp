@@ -3,8 +3,6 @@
 // alignment and line feeds.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>

@@ -675,7 +675,7 @@ TEST_F(PictureCodec, OnlyRegularFilesUpToTheLimitAreRead) {
     const std::string dir = "/tmp/quola-codec-dir-" + std::to_string(getpid());
     ASSERT_TRUE(std::filesystem::create_directory(dir));
     const std::string fifo = dir + "/title.png";
-    ASSERT_TRUE(TestMakeFifo(fifo.c_str()));
+    ASSERT_TRUE(TestMakeFifo(fifo));
     const std::string big = dir + "/big.png";
     {
         Bytes png = Png(1, 1, 2, {{1, 2, 3}});

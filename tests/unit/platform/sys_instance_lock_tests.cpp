@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -26,7 +27,8 @@ protected:
     void TearDown() override {
         if (had_old_) TestSetEnv("XDG_RUNTIME_DIR", old_.c_str());
         else TestUnsetEnv("XDG_RUNTIME_DIR");
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
     std::string dir_, old_;
     bool had_old_ = false;
