@@ -61,13 +61,13 @@ TEST_F(TestEnvFolder, EachFolderIsNewEmptyAndNamedAfterTheStem) {
     EXPECT_EQ(TestMakeTempFolder(Path("missing/sub-")), "");  // its folder is not there
 }
 
-TEST_F(TestEnvFolder, FifosAndLinksAreReportedMadeOnlyWhenThere) {
+TEST_F(TestEnvFolder, SpecialFilesAreReportedMadeOnlyWhenThere) {
     std::error_code ec;
     if (TestMakeFifo(Path("pipe"))) EXPECT_TRUE(fs::is_fifo(fs::symlink_status(Path("pipe"), ec)));
     else EXPECT_FALSE(fs::exists(fs::symlink_status(Path("pipe"), ec)));
     if (TestMakeSymlink("missing-target", Path("link"))) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Path("link"), ec)));
     else EXPECT_FALSE(fs::exists(fs::symlink_status(Path("link"), ec)));
-    // A name already taken is a failure, never a silent success.
+    // A name already taken is a failure, never a silent success (FIFOs and links alike).
     { std::ofstream(Path("taken")) << "x"; }
     EXPECT_FALSE(TestMakeFifo(Path("taken")));
     EXPECT_FALSE(TestMakeSymlink("missing-target", Path("taken")));
