@@ -3,11 +3,6 @@
 // takes the server's first one as the reply and decides whether the report arrived.
 // Input: records of [sender][length low][length high][length bytes]; sender bit 0 set:
 // the stranger.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,18 +25,8 @@ struct FuzzRig {
 int BoundSocket(uint32_t address) {
     const int fd = TestUdpSocket();
     TestNonBlocking(fd);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    TestBind(fd, TestAddress(address, 0));
     return fd;
-}
-
-uint16_t PortOf(int fd) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
 }
 
 void Check(bool ok) {
@@ -53,9 +38,9 @@ FuzzRig& Rig() {
         FuzzRig r;
         AllocateConsoleRing();
         NET_Init();
-        r.server = BoundSocket(INADDR_LOOPBACK);
+        r.server = BoundSocket(0x7F000001u);
         r.stranger = BoundSocket(0x7F000003u);
-        r.endpoint = NET_ConnectServer("127.0.0.1", PortOf(r.server), 0, NET_RAW);
+        r.endpoint = NET_ConnectServer("127.0.0.1", TestLocalPort(r.server), 0, NET_RAW);
         if (!r.endpoint) std::abort();
         return r;
     }();
@@ -66,10 +51,7 @@ FuzzRig& Rig() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRig& rig = Rig();
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(PortOf(rig.endpoint->socket));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const NetAddress to = TestAddress(0x7F000001u, TestLocalPort(rig.endpoint->socket));
     int from_server = 0;
     size_t at = 0;
     while (at + 3 <= size) {
@@ -77,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t length = static_cast<size_t>(data[at + 1]) | (static_cast<size_t>(data[at + 2]) << 8);
         at += 3;
         if (length > size - at) length = size - at;
-        if (::sendto(stranger ? rig.stranger : rig.server, reinterpret_cast<const char*>(data + at), static_cast<int>(length), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof to) >= 0 &&
+        if (TestSendTo(stranger ? rig.stranger : rig.server, data + at, static_cast<int>(length), to) >= 0 &&
             !stranger)
             ++from_server;
         at += length;

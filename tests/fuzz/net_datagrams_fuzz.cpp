@@ -4,11 +4,6 @@
 // datagrams (connections accepted or refused by the game, silent ones recycled).
 // Input: records of [selector][length][length bytes]. Selector bits 0-1: the
 // destination; bits 2-4: the sender; bit 5: the game refuses connection requests.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -32,13 +27,6 @@ bool refuse = false;
 
 int32_t GameEvent(ProgEvent e) { return e.type == QUO_EV_CONNECT_REQUEST && refuse ? 0 : 1; }
 
-uint16_t PortOf(int fd) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
-
 void Check(bool ok) {
     if (!ok) std::abort();
 }
@@ -53,12 +41,9 @@ FuzzRig& Rig() {
         for (int i = 0; i < kSenders; ++i) {
             r.senders[i] = TestUdpSocket();
             TestNonBlocking(r.senders[i]);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(0x7F000001u + static_cast<uint32_t>(i));
-            ::bind(r.senders[i], reinterpret_cast<sockaddr*>(&a), sizeof a);
+            TestBind(r.senders[i], TestAddress(0x7F000001u + static_cast<uint32_t>(i), 0));
         }
-        const uint16_t server_port = PortOf(r.senders[0]);  // the clients' server is sender 0
+        const uint16_t server_port = TestLocalPort(r.senders[0]);  // the clients' server is sender 0
         r.endpoints[0] = NET_StartServer(0, NET_RAW);
         r.endpoints[1] = NET_StartServer(0, 0);
         r.endpoints[2] = NET_ConnectServer("127.0.0.1", server_port, 0, NET_RAW);
@@ -71,7 +56,7 @@ FuzzRig& Rig() {
 }
 
 uint16_t DestinationPort(const NetHost* endpoint) {
-    return endpoint->role == NET_ROLE_SERVER ? endpoint->port : PortOf(endpoint->socket);
+    return endpoint->role == NET_ROLE_SERVER ? endpoint->port : TestLocalPort(endpoint->socket);
 }
 
 void CheckPacket(const NetPacket* p) {
@@ -95,11 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length > size - at) length = size - at;
         NetHost* target = rig.endpoints[selector & 3];
         refuse = (selector & 0x20) != 0;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(DestinationPort(target));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(rig.senders[(selector >> 2) & 7], reinterpret_cast<const char*>(data + at), static_cast<int>(length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        TestSendTo(rig.senders[(selector >> 2) & 7], data + at, static_cast<int>(length),
+                   TestAddress(0x7F000001u, DestinationPort(target)));
         at += length;
         // Loopback delivery is synchronous: the datagram is waiting now.
         for (int i = 0; i < 4; ++i) {
@@ -115,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetClearLoopback();
     char sink[65536];
     for (int fd : rig.senders)
-        while (::recv(fd, sink, sizeof sink, 0) >= 0) {
+        while (TestReceiveFrom(fd, sink, sizeof sink) >= 0) {
         }
     AllocateConsoleRing();  // keep the ring from filling with one run's lines
     return 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "integration/process.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -409,7 +410,7 @@ TEST(HostImages, HostileImagesLooseAndPackedFailWithWholeLines) {
         g.folder.CopyIn(corpus + "/" + from, "packed/p_" + name);  // the cache knows names, not paths
         names += name + "\n";
     }
-    ASSERT_EQ(mkfifo(g.folder.File("loose/pipe.png").c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo(g.folder.File("loose/pipe.png")));
     const std::string build = "cd '" + g.folder.path() + "' && '" QUOPAK_BIN "' build packed >/dev/null && rm -r packed";
     ASSERT_EQ(std::system(build.c_str()), 0);
     std::string packed_names;

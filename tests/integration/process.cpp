@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_env.h"
+
 namespace fs = std::filesystem;
 
 GameFolder::GameFolder() {
-    std::string templ = (fs::temp_directory_path() / "quola-game-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    path_ = made ? made : "";
+    path_ = TestMakeTempFolder((fs::temp_directory_path() / "quola-game-").string());
 }
 
 GameFolder::~GameFolder() {

@@ -1,11 +1,14 @@
 // Plain UDP sockets for test fixtures on BSD sockets.
 #include "support/test_socket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "net/net_sockaddr.h"
 
 int TestUdpSocket() { return ::socket(AF_INET, SOCK_DGRAM, 0); }
 
@@ -23,4 +26,40 @@ void TestReceiveTimeout(int socket, int milliseconds) {
 bool TestWaitReadable(int socket, int milliseconds) {
     pollfd p{socket, POLLIN, 0};
     return ::poll(&p, 1, milliseconds) > 0;
+}
+
+NetAddress TestAddress(uint32_t ip, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(ip);
+    return NetFromSockaddrIn(a);
+}
+
+bool TestBind(int socket, const NetAddress& at) {
+    const sockaddr_in a = NetToSockaddrIn<sockaddr_in>(at);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+uint16_t TestLocalPort(int socket) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
+int TestSendTo(int socket, const void* data, int size, const NetAddress& to) {
+    const sockaddr_in a = NetToSockaddrIn<sockaddr_in>(to);
+    return static_cast<int>(::sendto(socket, data, static_cast<size_t>(size), 0,
+                                     reinterpret_cast<const sockaddr*>(&a), sizeof a));
+}
+
+int TestReceiveFrom(int socket, void* buffer, int capacity, NetAddress* from) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    const ssize_t n = ::recvfrom(socket, buffer, static_cast<size_t>(capacity), 0,
+                                 reinterpret_cast<sockaddr*>(&a), &length);
+    if (n < 0) return -1;
+    if (from) *from = NetFromSockaddrIn(a);
+    return static_cast<int>(n);
 }

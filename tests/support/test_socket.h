@@ -1,8 +1,12 @@
 // Plain UDP sockets for test fixtures, beside the network layer (one file per platform:
-// test_socket.cpp, test_socket_win.cpp). The address calls (bind, sendto, recvfrom,
-// getsockname) are the system's own; buffers are passed as char pointers, which both
-// socket libraries take.
+// test_socket.cpp, test_socket_win.cpp). Addresses cross as the engine's NetAddress
+// (the IPv4 socket-address layout, port and address in network order), so that no test
+// needs the system's socket headers.
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include "quola/net.h"
 
 // A UDP socket, the socket library started first where it needs that; -1 on failure.
 int TestUdpSocket();
@@ -13,3 +17,28 @@ void TestNonBlocking(int socket);
 void TestReceiveTimeout(int socket, int milliseconds);
 // True when a datagram is waiting within milliseconds.
 bool TestWaitReadable(int socket, int milliseconds);
+
+// The IPv4 address ip (host order, e.g. 0x7F000001 for 127.0.0.1) with port (host order).
+NetAddress TestAddress(uint32_t ip, uint16_t port);
+// The port of an address, in host order.
+inline uint16_t TestAddressPort(const NetAddress& address) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&address.port);
+    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+// The address as dotted text ("127.0.0.1").
+inline std::string TestDottedAddress(const NetAddress& address) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += (i ? "." : "") + std::to_string(address.addr[i]);
+    return text;
+}
+
+// Binds the socket to an address (port 0: one the system chooses); false on failure.
+bool TestBind(int socket, const NetAddress& at);
+// The port the socket is bound to, in host order; 0 on failure.
+uint16_t TestLocalPort(int socket);
+// Bytes sent, or -1 on failure.
+int TestSendTo(int socket, const void* data, int size, const NetAddress& to);
+// One datagram into buffer: its size, or -1 when none came (within the receive limit,
+// or at once on a non-blocking socket) or the call failed. from, when given, receives
+// the sender.
+int TestReceiveFrom(int socket, void* buffer, int capacity, NetAddress* from = nullptr);

@@ -1,7 +1,15 @@
 // Plain UDP sockets for test fixtures on Winsock 2: started once for the test program;
-// the receive limit is a DWORD of milliseconds there.
-#include "support/win_posix/winsock_win.h"
+// the receive limit is a DWORD of milliseconds there, and buffers pass as char pointers.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
+#include "net/net_sockaddr.h"
 #include "support/test_socket.h"
 
 int TestUdpSocket() {
@@ -32,4 +40,40 @@ void TestReceiveTimeout(int socket, int milliseconds) {
 bool TestWaitReadable(int socket, int milliseconds) {
     WSAPOLLFD p{static_cast<SOCKET>(socket), POLLRDNORM, 0};
     return ::WSAPoll(&p, 1, milliseconds) > 0;
+}
+
+NetAddress TestAddress(uint32_t ip, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(ip);
+    return NetFromSockaddrIn(a);
+}
+
+bool TestBind(int socket, const NetAddress& at) {
+    const sockaddr_in a = NetToSockaddrIn<sockaddr_in>(at);
+    return ::bind(static_cast<SOCKET>(socket), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+uint16_t TestLocalPort(int socket) {
+    sockaddr_in a{};
+    int length = sizeof a;
+    if (::getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&a), &length) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
+int TestSendTo(int socket, const void* data, int size, const NetAddress& to) {
+    const sockaddr_in a = NetToSockaddrIn<sockaddr_in>(to);
+    return ::sendto(static_cast<SOCKET>(socket), static_cast<const char*>(data), size, 0,
+                    reinterpret_cast<const sockaddr*>(&a), sizeof a);
+}
+
+int TestReceiveFrom(int socket, void* buffer, int capacity, NetAddress* from) {
+    sockaddr_in a{};
+    int length = sizeof a;
+    const int n = ::recvfrom(static_cast<SOCKET>(socket), static_cast<char*>(buffer), capacity, 0,
+                             reinterpret_cast<sockaddr*>(&a), &length);
+    if (n == SOCKET_ERROR) return -1;
+    if (from) *from = NetFromSockaddrIn(a);
+    return n;
 }

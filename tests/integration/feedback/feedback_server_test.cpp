@@ -63,11 +63,7 @@ private:
 
 std::string Ask(int port, const std::string& datagram) {
     feedbacktest::UdpPeer client;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    client.SendTo(to, datagram);
+    client.SendTo(TestAddress(0x7F000001u, static_cast<uint16_t>(port)), datagram);
     std::string reply;
     client.Receive(reply, 5000);
     return reply;

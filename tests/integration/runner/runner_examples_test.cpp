@@ -2,9 +2,6 @@
 // sound; two network ones, a server and a client in separate processes, chat.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -65,15 +62,8 @@ TEST(RunnerExamples, MinimalDrawsItsSpriteAndPlaysItsSound) {
 // A UDP port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeUdpPort() {
     const int s = TestUdpSocket();
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
     uint16_t port = 0;
-    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
+    if (s >= 0 && TestBind(s, TestAddress(0x7F000001u, 0))) port = TestLocalPort(s);
     if (s >= 0) TestCloseSocket(s);
     return port;
 }

@@ -1,8 +1,7 @@
 // Sample loading: the WAV reader over real and generated files, the cache by name, the
 // overflow record, the Ogg Vorbis decode/stream choice and the streamed fill.
-#include <sys/stat.h>
-
 #include "audio_test_support.h"
+#include "support/test_env.h"
 
 using namespace audio_test;
 
@@ -131,7 +130,7 @@ TEST_F(AudioLoader, CacheByExactNameMissingFilesAndTheOverflowRecord) {
 
     // A FIFO or device is refused at once, never waited on or read for ever.
     const std::string fifo = (ScratchDir() / "pipe.wav").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo(fifo));
     for (const std::string& name : {fifo, std::string("/dev/zero")}) {
         log.clear();
         EXPECT_EQ(m->MIXR_LoadSample(name.c_str(), 0)->type, 0);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "audio_test_support.h"
+#include "support/test_env.h"
 
 using namespace audio_test;
 
@@ -23,9 +24,9 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& ch : name) ch = ch == '/' ? '_' : ch;
         file = (ScratchDir() / (name + ".raw")).string();
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-        unsetenv("SDL_DISKAUDIODELAY");  // keep the real-time pacing
+        TestSetEnv("SDL_AUDIODRIVER", "disk");
+        TestSetEnv("SDL_DISKAUDIOFILE", file.c_str());
+        TestUnsetEnv("SDL_DISKAUDIODELAY");  // keep the real-time pacing
         m = GetMixrInterface();
         m->MIXR_SetLogFunction(Quiet);
         ASSERT_TRUE(m->MIXR_InitAudio(kRate, 32, 0));
@@ -192,7 +193,7 @@ TEST_F(AudioCapture, CrossFadeRampsBothAndLeavesOne) {
 }
 
 TEST(AudioNoDevice, InitFailsAndEverythingStaysSilentAndDefined) {
-    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    TestSetEnv("SDL_AUDIODRIVER", "no_such_driver");
     static std::string log;
     MixrInterface* m = GetMixrInterface();
     m->MIXR_SetLogFunction([](const char* t) { log += t; });

@@ -1,7 +1,6 @@
 // quola.ini parsing, the line reader and the log numbering.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "support/log_since.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(CoreConfigFile, MissingFileGivesDefaults) {
 
 TEST_F(CoreConfigFile, FifoDeviceOrHugeFileGivesDefaultsAtOnce) {
     ASSERT_TRUE(AllocateConsoleRing());
-    ASSERT_EQ(mkfifo("quola.ini", 0600), 0);   // reading it would wait for a writer
+    ASSERT_TRUE(TestMakeFifo("quola.ini"));   // reading it would wait for a writer
     config.enable_console = 9;
     LogSince fifo;
     ReadConfig();
@@ -151,7 +151,7 @@ TEST_F(CoreConfigFile, LogNumberIsTheFirstFreeOne) {
     Write("logs/quo_0002.log", "");
     Write("logs/quo_0004.log", "");
     EXPECT_EQ(ChooseLogNumber(), 3);
-    ASSERT_EQ(mkfifo("logs/quo_0003.log", 0600), 0);   // taken, and never opened (it would block)
+    ASSERT_TRUE(TestMakeFifo("logs/quo_0003.log"));   // taken, and never opened (it would block)
     EXPECT_EQ(ChooseLogNumber(), 5);
 }
 

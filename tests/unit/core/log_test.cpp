@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "quola/mixr.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(CoreLog, ALineInPiecesIsNotSplitByTheRunningMixersThread) {
     using namespace whole_lines;
     config.log_to_file = 1;
     main_thread = std::this_thread::get_id();
-    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that needs no sound card
+    TestSetEnv("SDL_AUDIODRIVER", "dummy", false);  // a device that needs no sound card
     MixrInterface* m = GetMixrInterface();
     m->MIXR_SetLogFunction(HoldingSink);
     ASSERT_TRUE(m->MIXR_InitAudio(22050, 8, 0));

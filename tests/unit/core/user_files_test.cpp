@@ -2,7 +2,6 @@
 // replacement that keeps the old file when the write fails, refused names, and files
 // that are not regular files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "core/services.h"
 #include "core/user_files.h"
 #include "support/log_since.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
         root_ = fs::temp_directory_path() / ("quola-userfiles-" + std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
-        setenv("XDG_DATA_HOME", root_.string().c_str(), 1);
+        TestSetEnv("XDG_DATA_HOME", root_.string().c_str());
         std::memset(&prog_, 0, sizeof prog_);
         std::strcpy(prog_.name, "My Game: Part 2!");
         host.prog = &prog_;
@@ -39,7 +39,7 @@ protected:
     void TearDown() override {
         host.prog = nullptr;
         ResetUserFiles();
-        unsetenv("XDG_DATA_HOME");
+        TestUnsetEnv("XDG_DATA_HOME");
         fs::remove_all(root_);
     }
     fs::path Folder() const { return root_ / "quola" / "My_Game__Part_2_"; }
@@ -138,7 +138,7 @@ TEST_F(UserFilesTest, NamesThatLeaveTheFolderOrHideFilesAreRefused) {
 
 TEST_F(UserFilesTest, AFifoIsNotReadAndDoesNotBlock) {
     ASSERT_NE(files_->GetUserDirectory(), nullptr);
-    ASSERT_EQ(mkfifo((Folder() / "pipe").string().c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo((Folder() / "pipe").string()));
     char buffer[8];
     EXPECT_EQ(files_->ReadUserFile("pipe", buffer, sizeof buffer), -1);
     EXPECT_EQ(files_->OpenUserFile("pipe", nullptr), nullptr);

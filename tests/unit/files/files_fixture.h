@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "files/files.h"
 #include "files/pak.h"
+#include "support/test_env.h"
 
 namespace files_test {
 
@@ -98,9 +99,9 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_dir_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "quola_files_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        const std::string made = TestMakeTempFolder((std::filesystem::temp_directory_path() / "quola_files_").string());
+        ASSERT_FALSE(made.empty());
+        dir_ = made;
         std::filesystem::current_path(dir_);
         ASSERT_TRUE(AllocateConsoleRing());
         ResetFiles();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files_fixture.h"
+#include "support/test_env.h"
 #include "sys/fs.h"
 
 namespace files_test {
@@ -121,7 +122,7 @@ TEST_F(FilesPakBuilder, UnreadableMemberOrDirectoryFailsTheWholeBuild) {
 
 TEST_F(FilesPakBuilder, FifosSocketsAndDevicesInTheTreeAreSkippedNeverOpened) {
     WriteFile("d/a.txt", "abc");
-    ASSERT_EQ(mkfifo("d/pipe", 0600), 0);   // opening it to read would wait for a writer
+    ASSERT_TRUE(TestMakeFifo("d/pipe"));   // opening it to read would wait for a writer
     std::filesystem::create_symlink("/dev/zero", "d/zero");   // would read for ever
     std::filesystem::create_symlink("nowhere", "d/dangling");
     int mark = ConsoleCurrentLine();

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include <sys/stat.h>
-
 #include "files_fixture.h"
+#include "support/test_env.h"
 #include "sys/fs.h"
 
 namespace files_test {
@@ -94,7 +93,7 @@ TEST_F(FilesPakReader, MissingPakAndReasonsForTools) {
     char reason[128];
     EXPECT_FALSE(OpenPakChecked(pak, "none.pak", reason, sizeof reason));
     EXPECT_STREQ(reason, "cannot be opened: No such file or directory");
-    ASSERT_EQ(mkfifo("fifo.pak", 0600), 0);   // refused at once, never waited on
+    ASSERT_TRUE(TestMakeFifo("fifo.pak"));   // refused at once, never waited on
     EXPECT_FALSE(OpenPakChecked(pak, "fifo.pak", reason, sizeof reason));
     EXPECT_STREQ(reason, "cannot be opened: not a regular file (FIFO)");
     Bytes bytes = TwoMemberPak();

@@ -1,11 +1,10 @@
 // quopak: extraction never writes outside its destination nor through a link; build
 // and verify agree with the reader; verify's warnings; names printed escaped.
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "files_fixture.h"
 #include "quopak_commands.h"
+#include "support/test_env.h"
 #include "sys/fs.h"
 
 namespace files_test {
@@ -55,7 +54,7 @@ TEST_F(FilesQuopak, ExtractNeverWritesThroughALinkOrOverASpecialFile) {
     std::filesystem::create_symlink("../../victim.txt", "dest/p/a.txt");   // replaced, never followed
     WriteFile("dest/p/b.txt", "old");                                      // replaced
     std::filesystem::create_directory_symlink("../../outside", "dest/p/sub");   // refused on the way
-    ASSERT_EQ(mkfifo("dest/p/fifo", 0600), 0);                                 // refused, left alone
+    ASSERT_TRUE(TestMakeFifo("dest/p/fifo"));                                 // refused, left alone
     EXPECT_EQ(QuopakExtract("p.pak", "dest"), 1);
     EXPECT_EQ(ReadFileBytes("victim.txt"), (Bytes{'k', 'e', 'e', 'p'}));
     EXPECT_FALSE(std::filesystem::is_symlink("dest/p/a.txt"));
@@ -114,7 +113,7 @@ TEST_F(FilesQuopak, BuildThenVerifyAndExtractReproduceTheTree) {
 
 TEST_F(FilesQuopak, BuildReportsWhatItSkippedAndWhyItFailed) {
     WriteFile("tree/a.txt", "a");
-    ASSERT_EQ(mkfifo("tree/pipe", 0600), 0);
+    ASSERT_TRUE(TestMakeFifo("tree/pipe"));
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(QuopakBuild("tree"), 0);

@@ -2,8 +2,6 @@
 // preparation, creation rules, release and the render target; and sequences.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 
@@ -12,6 +10,7 @@
 #include "files/files.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "support/test_env.h"
 #include "sys/cpu.h"
 #include "gfx_test_support.h"
 
@@ -60,10 +59,10 @@ TEST_F(GfxBitmap, MissingFileLeavesANamedEmptyRecordLoadedOnce) {
 }
 
 TEST_F(GfxBitmap, FifosDevicesAndDirectoriesNeverReachTheCodec) {
-    ASSERT_EQ(mkfifo("pipe.img", 0600), 0);   // opening it to read would wait for a writer
+    ASSERT_TRUE(TestMakeFifo("pipe.img"));   // opening it to read would wait for a writer
     std::filesystem::create_symlink("/dev/zero", "zero.img");   // would read for ever
     std::filesystem::create_directory("dir.img");
-    ASSERT_EQ(mkfifo("pipe.qan", 0600), 0);
+    ASSERT_TRUE(TestMakeFifo("pipe.qan"));
     const int calls = codec.decode_file_calls;
     for (const char* name : {"pipe.img", "zero.img", "dir.img"}) {
         Bitmap* b = LoadBitmap(name);

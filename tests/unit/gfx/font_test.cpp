@@ -3,8 +3,6 @@
 // alignment and line feeds.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "gfx/font.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "support/test_env.h"
 #include "sys/cpu.h"
 #include "sys/fs.h"
 #include "gfx_test_support.h"
@@ -199,8 +198,8 @@ TEST_F(GfxFont, SaveOnAFullDiskKeepsTheOldFont) {
 }
 
 TEST_F(GfxFont, FifoAsFontOrDescriptionIsRefusedAtOnce) {
-    ASSERT_EQ(mkfifo("pipe.qft", 0600), 0);
-    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    ASSERT_TRUE(TestMakeFifo("pipe.qft"));
+    ASSERT_TRUE(TestMakeFifo("pipe.txt"));
     EXPECT_EQ(0, LoadFont("pipe.qft")->height);
     EXPECT_EQ(0, LoadFont("pipe.txt")->height);
     EXPECT_TRUE(Contains(LogText(), "failed: bad or unfound file\n> font 'pipe.qft' refused: not a regular file (FIFO)\n"));

@@ -17,6 +17,7 @@
 #include "gl_test_support.h"
 #include "platform/input.h"
 #include "platform/window_proc.h"
+#include "support/test_env.h"
 #include "sys/window.h"
 #include "video/video_services.h"
 
@@ -144,7 +145,7 @@ TEST_F(GlStartTest, ContextFailureFallsBackToSoftware) {
 TEST_F(GlStartTest, DummyDriverHasNoOpenGL) {
     const char* was = std::getenv("SDL_VIDEODRIVER");
     const std::string saved = was ? was : "";
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    TestSetEnv("SDL_VIDEODRIVER", "dummy");
     SysVideoQuit();
     EXPECT_FALSE(gltest::StartWithOpenGL());
     EXPECT_TRUE(gltest::Logged("<= OpenGL implementation not detected"));
@@ -152,8 +153,8 @@ TEST_F(GlStartTest, DummyDriverHasNoOpenGL) {
     EXPECT_EQ(module.record.params.use_3d, 0);
     EXPECT_EQ(module.record.params.gl_active, 0);
     gltest::StopVideo();
-    if (was) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    if (was) TestSetEnv("SDL_VIDEODRIVER", saved.c_str());
+    else TestUnsetEnv("SDL_VIDEODRIVER");
 }
 
 TEST_F(GlStartTest, FullScreenRefreshRateLine) {

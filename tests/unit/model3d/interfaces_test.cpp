@@ -26,6 +26,7 @@
 #include "model3d/solvane_math.h"
 #include "model3d/solvane_services.h"
 #include "model3d_test_support.h"
+#include "support/test_env.h"
 #include "sys/shell.h"
 
 namespace fs = std::filesystem;
@@ -67,12 +68,12 @@ TEST_F(Model3dGetInterface, MixrIsTheSameTableWithAndWithoutADevice) {
     MixrInterface* const table = GetMixrInterface();
     ASSERT_NE(table, nullptr);
 
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    TestSetEnv("SDL_AUDIODRIVER", "no-such-driver");
     EXPECT_FALSE(StartAudio());
     EXPECT_EQ(GetInterface("MIXR", "GetInterface"), table);
     EXPECT_EQ(table->MIXR_PlaySample(nullptr, 1.0f, 0.0f, 0), 0u);  // its operations do nothing
 
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TestSetEnv("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(StartAudio());
     EXPECT_EQ(GetInterface("MIXR", "GetInterface"), table);
     table->MIXR_ShutdownAudio();
@@ -136,14 +137,14 @@ protected:
         fs::permissions(script, fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         saved_path_ = path ? path : "";
-        setenv("PATH", ((dir_ / "bin").string() + ":" + saved_path_).c_str(), 1);
-        setenv("QUOLA_SHELL_RECORD", (dir_ / "record").string().c_str(), 1);
+        TestSetEnv("PATH", ((dir_ / "bin").string() + ":" + saved_path_).c_str());
+        TestSetEnv("QUOLA_SHELL_RECORD", (dir_ / "record").string().c_str());
         saved_steps_ = SysShellSteps();
     }
     void TearDown() override {
         SysShellSteps() = saved_steps_;
-        setenv("PATH", saved_path_.c_str(), 1);
-        unsetenv("QUOLA_SHELL_RECORD");
+        TestSetEnv("PATH", saved_path_.c_str());
+        TestUnsetEnv("QUOLA_SHELL_RECORD");
         Model3dGetInterface::TearDown();
     }
     // The arguments the stand-in received, once it has run (empty after 10 s).
@@ -224,7 +225,7 @@ TEST_F(Model3dShellExecute, LeadingDashNamesAFileNotAnOption) {
 }
 
 TEST_F(Model3dShellExecute, MissingHandlerIsQuiet) {
-    setenv("PATH", (dir_ / "empty").string().c_str(), 1);
+    TestSetEnv("PATH", (dir_ / "empty").string().c_str());
     EXPECT_FALSE(SysShellOpen("readme.txt"));
     EXPECT_EQ(GetInterface("ShellExecute", "readme.txt"), nullptr);
     EXPECT_EQ(GetInterface("ShellExecute", nullptr), nullptr);

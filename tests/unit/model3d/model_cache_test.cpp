@@ -2,7 +2,6 @@
 // refused malformed chunks (the model keeps what came before), the placeholder mesh for
 // names that are no readable regular file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "model3d/solvane_ops.h"
 #include "model3d_test_support.h"
 #include "model_file_writer.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST_F(Model3dModelLoad, EmptyFileGivesNoArraysAndZeroCounts) {
 // A missing name is silent; a directory or FIFO in its place says why it was refused.
 TEST_F(Model3dModelLoad, NamesThatAreNoReadableFileGetThePlaceholder) {
     std::filesystem::create_directory(Path("folder.mdl"));
-    ASSERT_EQ(mkfifo(Path("pipe.mdl").c_str(), 0600), 0);  // opening it would block
+    ASSERT_TRUE(TestMakeFifo(Path("pipe.mdl")));  // opening it would block
     for (const char* name : {"nowhere.mdl", "folder.mdl", "pipe.mdl"}) {
         SCOPED_TRACE(name);
         LogLines log;

@@ -3,8 +3,6 @@
 // material; the tool's refusals and its command line.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "model3d_test_support.h"
 #include "obj_convert.h"
 #include "support/run_tool.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -135,11 +134,11 @@ TEST_F(Model3dQuomodel, RefusesIndicesOutsideTheArraysAndNonFiniteCoordinates) {
 }
 
 TEST_F(Model3dQuomodel, FifoAsTheObjOrItsMaterialFileIsRefusedNotWaitedOn) {
-    ASSERT_EQ(mkfifo(Path("pipe.obj").c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo(Path("pipe.obj")));
     const std::string error = Convert(Path("pipe.obj"));
     EXPECT_EQ(error, "cannot read '" + Path("pipe.obj") + "': not a regular file (FIFO)");
 
-    ASSERT_EQ(mkfifo(Path("pipe.mtl").c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo(Path("pipe.mtl")));
     std::ofstream(Path("t.obj")) << "mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     ModelData data;
     std::string why, warnings;

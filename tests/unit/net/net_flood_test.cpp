@@ -13,17 +13,13 @@ struct ForgerSocket {
     int fd = -1;
     explicit ForgerSocket(uint32_t address) {
         fd = TestUdpSocket();
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(address);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        TestBind(fd, TestAddress(address, 0));
     }
     ~ForgerSocket() { TestCloseSocket(fd); }
     ForgerSocket(const ForgerSocket&) = delete;
     void Intro(uint16_t to_port) const {
         const std::vector<uint8_t> bytes = Datagram(NET_MPORT_UNASSIGNED, 0, 2, {7, 0});
-        sockaddr_in a = Loopback(to_port);
-        ::sendto(fd, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        TestSendTo(fd, bytes.data(), static_cast<int>(bytes.size()), Loopback(to_port));
     }
 };
 

@@ -1,7 +1,6 @@
 // The managed protocol over real sockets on 127.0.0.1: the handshake, mport
 // assignment and refusal, game packets, the loopback queue and the size rules.
 #include "net_test_util.h"
-#include "net/net_sockaddr.h"
 
 namespace nettest {
 namespace {
@@ -27,7 +26,7 @@ TEST_F(NetManaged, HandshakeWithoutEventCallback) {
     EXPECT_EQ(conn->role, NET_ROLE_CLIENT);
     EXPECT_EQ(conn->mport, 1);
     EXPECT_EQ(conn->socket, 0);
-    EXPECT_EQ(ntohs(conn->address.port), LocalPort(c));
+    EXPECT_EQ(TestAddressPort(conn->address), LocalPort(c));
     const uint8_t loop_ip[4] = {127, 0, 0, 1};
     EXPECT_EQ(std::memcmp(conn->ip, loop_ip, 4), 0);
 
@@ -216,7 +215,7 @@ TEST_F(NetManaged, PacketsUpToOneDatagramAreSentLargerOnesRefused) {
     ASSERT_NE(Connect(s, c), nullptr);
     PlainSocket sink;
     NetHost to_sink = *c;
-    to_sink.address = NetFromSockaddrIn(Loopback(sink.port));
+    to_sink.address = Loopback(sink.port);
     std::vector<uint8_t> data(kNetMaxDatagram + 1, 0x33);
     struct Case {
         int size;

@@ -19,8 +19,8 @@ TEST_F(NetSocket, ServerEndpointRecord) {
     EXPECT_EQ(s->managed, 1);
     EXPECT_GT(s->socket, 0);
     EXPECT_NE(s->port, 0);  // the bound port, chosen by the system for port 0
-    EXPECT_EQ(ntohs(s->address.port), s->port);
-    EXPECT_EQ(s->address.family, AF_INET);
+    EXPECT_EQ(TestAddressPort(s->address), s->port);
+    EXPECT_EQ(s->address.family, TestAddress(0, 0).family);  // IPv4
     const uint8_t any[4] = {0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(s->address.addr, any, 4), 0);
     EXPECT_NE(s->spare_buffer_1, nullptr);
@@ -86,10 +86,8 @@ TEST_F(NetSocket, AddressTextRules) {
         ASSERT_NE(h, nullptr);
         EXPECT_TRUE(LogHas(std::string("NET_ConnectServer connecting to '") + c.logged_target +
                            "' managed:0"));
-        char ip[INET_ADDRSTRLEN];
-        ::inet_ntop(AF_INET, h->address.addr, ip, sizeof ip);
-        EXPECT_STREQ(ip, c.ip);
-        EXPECT_EQ(ntohs(h->address.port), c.port);
+        EXPECT_EQ(TestDottedAddress(h->address), c.ip);
+        EXPECT_EQ(TestAddressPort(h->address), c.port);
         EXPECT_EQ(h->port, c.port);
         EXPECT_EQ(h->role, NET_ROLE_CLIENT);
         EXPECT_EQ(h->mport, NET_MPORT_UNASSIGNED);

@@ -1,10 +1,7 @@
 // Shared fixture of the network tests: a fresh layer and console ring per test,
 // a module record whose Event the test chooses, log searches and polling helpers.
 #pragma once
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -67,12 +64,8 @@ inline bool NothingWaiting(NetHost* endpoint) {
 }
 
 // An address of the loopback range: 127.0.0.1 unless another host byte is given.
-inline sockaddr_in Loopback(uint16_t port, uint8_t host_byte = 1) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(0x7F000000u | host_byte);
-    return a;
+inline NetAddress Loopback(uint16_t port, uint8_t host_byte = 1) {
+    return TestAddress(0x7F000000u | host_byte, port);
 }
 
 // A plain UDP socket outside the network layer: the forger, or a fake server; bound
@@ -82,26 +75,21 @@ struct PlainSocket {
     uint16_t port = 0;
     explicit PlainSocket(uint8_t host_byte = 1) {
         fd = TestUdpSocket();
-        sockaddr_in a = Loopback(0, host_byte);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
+        TestBind(fd, Loopback(0, host_byte));
+        port = TestLocalPort(fd);
         TestReceiveTimeout(fd, 1000);
     }
     ~PlainSocket() { TestCloseSocket(fd); }
     void SendTo(uint16_t to_port, const std::vector<uint8_t>& bytes) const {
-        sockaddr_in a = Loopback(to_port);
-        ::sendto(fd, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        TestSendTo(fd, bytes.data(), static_cast<int>(bytes.size()), Loopback(to_port));
     }
     // One datagram (waits up to a second); empty with from_port 0 when none came.
     std::vector<uint8_t> Receive(uint16_t* from_port = nullptr) const {
         std::vector<uint8_t> buf(65536);
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        const auto n = ::recvfrom(fd, reinterpret_cast<char*>(buf.data()), static_cast<int>(buf.size()), 0, reinterpret_cast<sockaddr*>(&a), &len);
+        NetAddress from{};
+        const int n = TestReceiveFrom(fd, buf.data(), static_cast<int>(buf.size()), &from);
         buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        if (from_port) *from_port = n >= 0 ? ntohs(a.sin_port) : 0;
+        if (from_port) *from_port = n >= 0 ? TestAddressPort(from) : 0;
         return buf;
     }
 };
@@ -116,12 +104,7 @@ inline std::vector<uint8_t> Datagram(uint16_t mport, uint16_t type, int32_t size
     return d;
 }
 
-inline uint16_t LocalPort(const NetHost* endpoint) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ::getsockname(endpoint->socket, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
+inline uint16_t LocalPort(const NetHost* endpoint) { return TestLocalPort(endpoint->socket); }
 
 inline int TakenRecords() {
     int n = 0;

@@ -21,6 +21,7 @@
 #include "core/codec_binding.h"
 #include "core/log.h"
 #include "quola/picture_codec.h"
+#include "support/test_env.h"
 #include "sys/dynlib.h"
 
 #ifndef PICTURE_CODEC_PATH
@@ -674,7 +675,7 @@ TEST_F(PictureCodec, OnlyRegularFilesUpToTheLimitAreRead) {
     const std::string dir = "/tmp/quola-codec-dir-" + std::to_string(getpid());
     ASSERT_TRUE(std::filesystem::create_directory(dir));
     const std::string fifo = dir + "/title.png";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo(fifo));
     const std::string big = dir + "/big.png";
     {
         Bytes png = Png(1, 1, 2, {{1, 2, 3}});

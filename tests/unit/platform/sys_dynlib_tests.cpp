@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/test_env.h"
 #include "sys/dynlib.h"
 
 #ifndef SYS_TEST_MODULE_PATH
@@ -19,9 +20,8 @@ namespace {
 class SysDynlib : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quola-sys-dl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = TestMakeTempFolder("/tmp/quola-sys-dl-");
+        ASSERT_FALSE(dir_.empty());
         std::filesystem::copy_file(SYS_TEST_MODULE_PATH, dir_ + "/tiny.dll");
         char cwd[PATH_MAX];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

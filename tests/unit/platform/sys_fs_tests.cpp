@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_env.h"
 #include "sys/fs.h"
 
 namespace {
@@ -22,11 +23,13 @@ namespace {
 class SysFs : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quola-sys-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = TestMakeTempFolder("/tmp/quola-sys-fs-");
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     void Write(const std::string& name, const std::string& bytes) const {
         FILE* f = std::fopen(Path(name).c_str(), "wb");
@@ -73,8 +76,8 @@ TEST_F(SysFs, ListingReportsEveryEntryWithItsAttributes) {
 }
 
 TEST_F(SysFs, LinkedDirectoriesAreMarkedSoWalksCanAvoidLoops) {
-    ASSERT_EQ(symlink(".", Path("loop").c_str()), 0);
-    ASSERT_EQ(symlink("missing-target", Path("dangling").c_str()), 0);
+    ASSERT_TRUE(TestMakeSymlink(".", Path("loop")));
+    ASSERT_TRUE(TestMakeSymlink("missing-target", Path("dangling")));
     std::vector<DirEntry> entries;
     ASSERT_TRUE(SysListDirectory(dir_.c_str(), entries));
     int seen = 0;
@@ -134,7 +137,7 @@ TEST(SysFsExecutable, DirectoryHoldsTheRunningProgram) {
 
 TEST_F(SysFs, InputFilesMustBeRegularAndWithinTheLimit) {
     Write("small.txt", "hello");
-    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);   // no writer: a blocking open would hang
+    ASSERT_TRUE(TestMakeFifo(Path("pipe")));   // no writer: a blocking open would hang
     ASSERT_TRUE(SysCreateDirectory(Path("dir").c_str()));
     std::filesystem::create_symlink(Path("small.txt"), Path("link.txt"));
     struct Case {
@@ -187,7 +190,7 @@ TEST_F(SysFs, OutputFilesReplaceFilesAndLinksButNeverFollowThem) {
     EXPECT_FALSE(std::filesystem::is_symlink(Path("out.txt")));
     EXPECT_EQ(std::filesystem::file_size(Path("out.txt")), 3u);
     EXPECT_EQ(std::filesystem::file_size(Path("victim.txt")), 4u);
-    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(TestMakeFifo(Path("pipe")));
     EXPECT_EQ(SysCreateOutputFile(Path("pipe").c_str(), &reason), nullptr);
     EXPECT_EQ(reason, "a FIFO stands there");
 }

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "support/test_env.h"
 #include "sys/instance_lock.h"
 
 namespace {
@@ -15,18 +17,18 @@ namespace {
 class SysInstanceLock : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quola-sys-lock-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = TestMakeTempFolder("/tmp/quola-sys-lock-");
+        ASSERT_FALSE(dir_.empty());
         const char* old = std::getenv("XDG_RUNTIME_DIR");
         had_old_ = old != nullptr;
         if (old) old_ = old;
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        TestSetEnv("XDG_RUNTIME_DIR", dir_.c_str());
     }
     void TearDown() override {
-        if (had_old_) setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        else unsetenv("XDG_RUNTIME_DIR");
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        if (had_old_) TestSetEnv("XDG_RUNTIME_DIR", old_.c_str());
+        else TestUnsetEnv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
     std::string dir_, old_;
     bool had_old_ = false;
@@ -99,9 +101,9 @@ TEST_F(SysInstanceLock, NameOnlyPicksAHashedFileInTheRuntimeDirectory) {
 }
 
 TEST_F(SysInstanceLock, RelativeOrMissingRuntimeDirectoryFallsBackToTmp) {
-    setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    TestSetEnv("XDG_RUNTIME_DIR", "relative/dir");
     EXPECT_EQ(SysInstanceLockPath("x").rfind("/tmp/quola-", 0), 0u);
-    setenv("XDG_RUNTIME_DIR", (dir_ + "/missing").c_str(), 1);
+    TestSetEnv("XDG_RUNTIME_DIR", (dir_ + "/missing").c_str());
     EXPECT_EQ(SysInstanceLockPath("x").rfind("/tmp/quola-", 0), 0u);
 }
 

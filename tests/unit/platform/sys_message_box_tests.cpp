@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_env.h"
 #include "sys/message_box.h"
 #include "sys/text_encoding.h"
 
@@ -17,9 +18,9 @@ namespace {
 TEST(SysMessageBox, HandlerReceivesEveryBox) {
     std::string got;
     SysSetMessageBoxHandler([&](const char* caption, const char* text) { got += std::string(caption) + "|" + text; });
-    setenv("QUOLA_MESSAGE_BOX_LOG", "/nonexistent/never-written", 1);  // the handler wins
+    TestSetEnv("QUOLA_MESSAGE_BOX_LOG", "/nonexistent/never-written");  // the handler wins
     SysMessageBox("quola is upset", "Missing file picture_codec.dll\n");
-    unsetenv("QUOLA_MESSAGE_BOX_LOG");
+    TestUnsetEnv("QUOLA_MESSAGE_BOX_LOG");
     SysSetMessageBoxHandler(nullptr);
     EXPECT_EQ(got, "quola is upset|Missing file picture_codec.dll\n");
 }
@@ -29,10 +30,10 @@ TEST(SysMessageBox, LogFileGetsOneRecordPerBox) {
     const int fd = mkstemp(pattern);
     ASSERT_GE(fd, 0);
     close(fd);  // the boxes open the file themselves (Windows keeps an open file from others)
-    setenv("QUOLA_MESSAGE_BOX_LOG", pattern, 1);
+    TestSetEnv("QUOLA_MESSAGE_BOX_LOG", pattern);
     SysMessageBox("Game", "first");
     SysMessageBox("Quola Core", "Unable to initialize system. See generated log for details.");
-    unsetenv("QUOLA_MESSAGE_BOX_LOG");
+    TestUnsetEnv("QUOLA_MESSAGE_BOX_LOG");
     std::ifstream in(pattern);
     std::stringstream all;
     all << in.rdbuf();
@@ -41,7 +42,7 @@ TEST(SysMessageBox, LogFileGetsOneRecordPerBox) {
 }
 
 TEST(SysMessageBox, WithoutADisplayTheBoxGoesToStandardError) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    TestSetEnv("SDL_VIDEODRIVER", "dummy");
     testing::internal::CaptureStderr();
     SysMessageBox("Space Game", "This game is already running on this computer. \n");
     SysMessageBox("Quola Core", "no line feed");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/test_env.h"
 #include "sys/keys.h"
 #include "sys/messages.h"
 #include "sys/window.h"
@@ -87,7 +88,7 @@ TEST(SysMessages, DispatchReachesTheWindowProcedure) {
 class SysEventTranslation : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        TestSetEnv("SDL_VIDEODRIVER", "dummy", false);
         ASSERT_TRUE(SysVideoInit());
         MainWindowSettings settings;
         settings.title = "events";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/test_env.h"
 #include "sys/messages.h"
 #include "sys/window.h"
 
@@ -20,7 +21,7 @@ intptr_t Proc(uint32_t id, uintptr_t, intptr_t) {
 class SysWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        TestSetEnv("SDL_VIDEODRIVER", "dummy", false);
         seen.clear();
         SysSetWindowProc(Proc);
     }
