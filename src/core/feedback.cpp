@@ -115,8 +115,10 @@ void BuildFeedbackMessage(const char* comment, const char* name, const char* sou
     std::snprintf(n, sizeof n, "%s", name ? name : "");
     ReplaceBackslashes(c);
     ReplaceBackslashes(n);
-    std::snprintf(out, capacity, "feedback_text\\%s\\feedback_moreinfo\\%s\\name\\%s\\source\\%s", c, "todo", n,
-                  source ? source : "");
+    // The more-info field is always this fixed word; feedback servers read it as sent.
+    static const char kMoreInfoField[] = "todo";
+    std::snprintf(out, capacity, "feedback_text\\%s\\feedback_moreinfo\\%s\\name\\%s\\source\\%s", c,
+                  kMoreInfoField, n, source ? source : "");
 }
 
 void ShowFeedbackForm() {
