@@ -90,43 +90,35 @@ RunResult RunProgram(const GameFolder& folder, const std::string& program, const
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE err = CreateFileW(Wide(terminal).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = err != INVALID_HANDLE_VALUE ? err : GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring command = L"\"" + Wide(program) + L"\"";
     std::wstring block = EnvironmentBlock(env);
-    PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                        block.data(), Wide(folder.path()).c_str(), &si, &pi);
+    const StartedProcess child = StartProcess(program, {}, GetStdHandle(STD_OUTPUT_HANDLE),
+                                              err != INVALID_HANDLE_VALUE ? err : GetStdHandle(STD_ERROR_HANDLE),
+                                              folder.path(), &block);
     if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
-    if (!started) {
+    if (child.process == nullptr) {
         result.exit_code = 127;
         return result;
     }
-    CloseHandle(pi.hThread);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool closing = false;
     for (;;) {
-        if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) break;
+        if (WaitForSingleObject(child.process, 5) == WAIT_OBJECT_0) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            TerminateProcess(pi.hProcess, 1);
-            WaitForSingleObject(pi.hProcess, INFINITE);
-            CloseHandle(pi.hProcess);
+            TerminateProcess(child.process, 1);
+            WaitForSingleObject(child.process, INFINITE);
+            CloseHandle(child.process);
             result.timed_out = true;
             return result;
         }
         // The window may not be there yet when ready() turns true: posted again until it ends.
         if (close_when && (closing || close_when())) {
             closing = true;
-            EnumWindows(CloseWindowOf, static_cast<LPARAM>(pi.dwProcessId));
+            EnumWindows(CloseWindowOf, static_cast<LPARAM>(child.id));
         }
     }
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
+    GetExitCodeProcess(child.process, &code);
+    CloseHandle(child.process);
     TakeExitCode(code, result);
     result.terminal = folder.ReadText(".terminal_stderr");  // written in text mode
     return result;

@@ -31,3 +31,26 @@ std::wstring CommandLine(const std::string& program, const std::vector<std::stri
     for (const std::string& a : args) line += L" " + QuotedArgument(Wide(a));
     return line;
 }
+
+StartedProcess StartProcess(const std::string& program, const std::vector<std::string>& args, void* output,
+                            void* error, const std::string& folder, std::wstring* environment_block) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    std::wstring line = CommandLine(program, args);
+    const std::wstring cwd = Wide(folder);
+    PROCESS_INFORMATION process{};
+    StartedProcess started;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                        environment_block ? CREATE_UNICODE_ENVIRONMENT : 0,
+                        environment_block ? environment_block->data() : nullptr,
+                        folder.empty() ? nullptr : cwd.c_str(), &startup, &process))
+        return started;
+    CloseHandle(process.hThread);
+    started.process = process.hProcess;
+    started.id = process.dwProcessId;
+    return started;
+}

@@ -2,12 +2,6 @@
 // passes changes on to the process's own), folders with random names, and symbolic
 // links where the user may make them. Windows has no FIFOs in the file system and no
 // bus-error signal.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <stdlib.h>

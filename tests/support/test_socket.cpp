@@ -10,6 +10,8 @@
 
 #include "net/net_sockaddr.h"
 
+static_assert(AF_INET == 2, "TestAddress writes the IPv4 family as 2");
+
 int TestUdpSocket() { return ::socket(AF_INET, SOCK_DGRAM, 0); }
 
 void TestCloseSocket(int socket) {
@@ -26,14 +28,6 @@ void TestReceiveTimeout(int socket, int milliseconds) {
 bool TestWaitReadable(int socket, int milliseconds) {
     pollfd p{socket, POLLIN, 0};
     return ::poll(&p, 1, milliseconds) > 0;
-}
-
-NetAddress TestAddress(uint32_t ip, uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(ip);
-    return NetFromSockaddrIn(a);
 }
 
 bool TestBind(int socket, const NetAddress& at) {

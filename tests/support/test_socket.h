@@ -18,8 +18,17 @@ void TestReceiveTimeout(int socket, int milliseconds);
 // True when a datagram is waiting within milliseconds.
 bool TestWaitReadable(int socket, int milliseconds);
 
-// The IPv4 address ip (host order, e.g. 0x7F000001 for 127.0.0.1) with port (host order).
-NetAddress TestAddress(uint32_t ip, uint16_t port);
+// The IPv4 address ip (host order, e.g. 0x7F000001 for 127.0.0.1) with port (host order);
+// the family is AF_INET, 2 in both socket libraries.
+inline NetAddress TestAddress(uint32_t ip, uint16_t port) {
+    NetAddress address{};
+    address.family = 2;
+    auto* port_bytes = reinterpret_cast<uint8_t*>(&address.port);
+    port_bytes[0] = static_cast<uint8_t>(port >> 8);
+    port_bytes[1] = static_cast<uint8_t>(port);
+    for (int i = 0; i < 4; ++i) address.addr[i] = static_cast<uint8_t>(ip >> (24 - 8 * i));
+    return address;
+}
 // The port of an address, in host order.
 inline uint16_t TestAddressPort(const NetAddress& address) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&address.port);

@@ -1,16 +1,12 @@
 // Plain UDP sockets for test fixtures on Winsock 2: started once for the test program;
 // the receive limit is a DWORD of milliseconds there, and buffers pass as char pointers.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include "net/net_sockaddr.h"
 #include "support/test_socket.h"
+
+static_assert(AF_INET == 2, "TestAddress writes the IPv4 family as 2");
 
 int TestUdpSocket() {
     static const bool started = [] {
@@ -40,14 +36,6 @@ void TestReceiveTimeout(int socket, int milliseconds) {
 bool TestWaitReadable(int socket, int milliseconds) {
     WSAPOLLFD p{static_cast<SOCKET>(socket), POLLRDNORM, 0};
     return ::WSAPoll(&p, 1, milliseconds) > 0;
-}
-
-NetAddress TestAddress(uint32_t ip, uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(ip);
-    return NetFromSockaddrIn(a);
 }
 
 bool TestBind(int socket, const NetAddress& at) {

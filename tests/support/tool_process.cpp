@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/argument_vector.h"
+
 extern char** environ;
 
 struct TestToolProcess::State {
@@ -18,10 +20,7 @@ TestToolProcess::TestToolProcess(const std::string& program, const std::vector<s
     : state_(new State) {
     int out[2];
     if (pipe(out) != 0) return;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(program, args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);

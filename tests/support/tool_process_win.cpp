@@ -16,19 +16,7 @@ TestToolProcess::TestToolProcess(const std::string& program, const std::vector<s
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return;
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write_end;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = CommandLine(program, args);
-    PROCESS_INFORMATION process{};
-    if (CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        CloseHandle(process.hThread);
-        state_->process = process.hProcess;
-    }
+    state_->process = StartProcess(program, args, write_end, GetStdHandle(STD_ERROR_HANDLE)).process;
     CloseHandle(write_end);
     state_->output = read_end;
 }

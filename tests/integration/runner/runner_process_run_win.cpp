@@ -27,22 +27,12 @@ int StartRunner(const std::string& cwd, const std::vector<std::string>& args, co
     HANDLE out = CreateFileW(Wide(output_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) return -1;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = out;
-    std::wstring command = CommandLine(QUOLA_RUN_BIN, args);
     std::wstring block = EnvironmentBlock(env);
-    PROCESS_INFORMATION pi{};
-    const BOOL ok = CreateProcessW(Wide(QUOLA_RUN_BIN).c_str(), command.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT, block.data(), Wide(cwd).c_str(), &si, &pi);
+    const StartedProcess run = StartProcess(QUOLA_RUN_BIN, args, out, out, cwd, &block);
     CloseHandle(out);
-    if (!ok) return -1;
-    CloseHandle(pi.hThread);
-    started[static_cast<int>(pi.dwProcessId)] = pi.hProcess;
-    return static_cast<int>(pi.dwProcessId);
+    if (run.process == nullptr) return -1;
+    started[static_cast<int>(run.id)] = run.process;
+    return static_cast<int>(run.id);
 }
 
 RunnerResult WaitRunner(int pid, const std::string& output_file, int timeout_ms) {
