@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sys/fs.h"
+
 namespace {
 
 constexpr size_t kTextMax = 511;
@@ -90,16 +92,28 @@ bool WriteModelFile(const ModelData& model, const std::string& path, std::string
     error = CheckModelData(model);
     if (!error.empty()) return false;
     const std::string bytes = EncodeModelFile(model);
+    // Written beside the target and renamed over it only when complete. The temporary
+    // file is created exclusively: a file left there is replaced, a link removed, never
+    // followed.
     const std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
+    std::string reason;
+    FILE* f = SysCreateOutputFile(temp.c_str(), &reason);
     if (!f) {
-        error = "cannot write '" + temp + "': " + std::strerror(errno);
+        error = "cannot create '" + temp + "': " + reason;
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+    int errnum = written ? 0 : SysStreamErrno(f);
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        errnum = errno;
+    }
+    if (written && !SysReplaceFile(temp.c_str(), path.c_str())) {
+        written = false;
+        errnum = errno;
+    }
+    if (!written) {
+        error = "cannot write '" + path + "': " + std::strerror(errnum);
         std::remove(temp.c_str());
         return false;
     }

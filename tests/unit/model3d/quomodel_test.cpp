@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "obj_convert.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -146,6 +150,32 @@ TEST_F(Model3dQuomodel, FifoAsTheObjOrItsMaterialFileIsRefusedNotWaitedOn) {
     EXPECT_NE(warnings.find("material file 'pipe.mtl' not read: not a regular file (FIFO)"), std::string::npos)
         << warnings;
     EXPECT_TRUE(data.diffuse_texture.empty());
+}
+
+// The file is written to OUT.tmp and renamed over OUT: a link planted at OUT.tmp is
+// removed, never followed, and OUT ends as a regular file.
+TEST_F(Model3dQuomodel, ALinkAtTheTemporaryNameIsNeverFollowed) {
+    std::ofstream(Path("victim")) << "keep";
+    ASSERT_TRUE(TestMakeSymlink(Path("victim"), Path("tri.obj.mdl.tmp")));
+    std::ofstream(Path("tri.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    EXPECT_EQ(Convert(Path("tri.obj")), "");
+    std::ifstream victim(Path("victim"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Path("tri.obj.mdl"))));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("tri.obj.mdl.tmp"))));
+    EXPECT_EQ(solvane_ops::LoadModel(Path("tri.obj.mdl").c_str())->index_count, 3);
+}
+
+TEST_F(Model3dQuomodel, AFailedWriteKeepsTheOldModelAndSaysWhy) {
+    std::ofstream(Path("tri.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::ofstream(Path("tri.obj.mdl")) << "old";
+    SysInjectFileFault(Path("tri.obj.mdl.tmp").c_str(), SysFileFault::Write, ENOSPC);
+    const std::string error = Convert(Path("tri.obj"));
+    SysClearFileFaults();
+    EXPECT_EQ(error, "cannot write '" + Path("tri.obj.mdl") + "': " + std::strerror(ENOSPC));
+    std::ifstream old(Path("tri.obj.mdl"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    EXPECT_FALSE(std::filesystem::exists(Path("tri.obj.mdl.tmp")));
 }
 
 int RunQuomodel(const std::vector<std::string>& args) { return TestRunTool(QUOMODEL_BIN, args); }
