@@ -11,6 +11,7 @@
 
 #include "core/host.h"
 #include "sys/clock.h"
+#include "sys/fs.h"
 #include "sys/sound.h"
 
 namespace {
@@ -27,6 +28,8 @@ struct FastRun {
     uint64_t rendered_frames = 0;  // sound frames mixed so far
     uint64_t sound_time_ms = 0;    // milliseconds the sound has been rendered for
     FILE* raw = nullptr;
+    int raw_errno = 0;             // the first failed write's reason
+    bool raw_failed = false;
     std::vector<int16_t> chunk;
 };
 FastRun fast;
@@ -56,7 +59,11 @@ void RenderUpTo(uint64_t end_ms) {
                 bytes[2 * i] = static_cast<unsigned char>(v & 0xFF);
                 bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
             }
-            std::fwrite(bytes, 1, fast.chunk.size() * 2, fast.raw);
+            const size_t length = fast.chunk.size() * 2;
+            if (std::fwrite(bytes, 1, length, fast.raw) != length && !fast.raw_failed) {
+                fast.raw_failed = true;
+                fast.raw_errno = errno;
+            }
         }
         fast.rendered_frames += static_cast<uint64_t>(frames);
     }
@@ -69,9 +76,11 @@ bool BeginFastRun(const std::string& raw_audio_path, uint32_t frame_time_ms, std
     fast.frame_ms = frame_time_ms;
     fast.clock.now = 1000;  // any start: the engine only subtracts clock values
     if (!raw_audio_path.empty()) {
-        fast.raw = std::fopen(raw_audio_path.c_str(), "wb");
+        // Created exclusively: a link at the name is removed, never followed.
+        std::string reason;
+        fast.raw = SysCreateOutputFile(raw_audio_path.c_str(), &reason);
         if (!fast.raw) {
-            error = raw_audio_path + ": " + std::strerror(errno);
+            error = raw_audio_path + ": " + reason;
             return false;
         }
     }
@@ -103,7 +112,19 @@ void StepFastAudio() {
     fast.clock.now = start;  // the loop measures the next frame from this one's start
 }
 
-void EndFastRun() {
-    if (fast.raw) std::fclose(fast.raw);
+bool EndFastRun(std::string& error) {
+    if (!fast.raw) return true;
+    if (!fast.raw_failed && std::fflush(fast.raw) != 0) {
+        fast.raw_failed = true;
+        fast.raw_errno = errno;
+    }
+    if (std::fclose(fast.raw) != 0 && !fast.raw_failed) {
+        fast.raw_failed = true;
+        fast.raw_errno = errno;
+    }
     fast.raw = nullptr;
+    if (!fast.raw_failed) return true;
+    error = std::string("the sound could not be written: ") +
+            (fast.raw_errno != 0 ? std::strerror(fast.raw_errno) : "write failed");
+    return false;
 }

@@ -11,5 +11,6 @@
 bool BeginFastRun(const std::string& raw_audio_path, uint32_t frame_time_ms, std::string& error);
 // After a frame ran: the mixer updates and the sound of the frame's time.
 void StepFastAudio();
-// Closes the raw output (before it becomes a WAV).
-void EndFastRun();
+// Closes the raw output (before it becomes a WAV); false with error when a write or the
+// close failed, so the raw output is not the whole sound.
+bool EndFastRun(std::string& error);

@@ -109,6 +109,12 @@ int main(int argc, char** argv) {
         session.raw_audio_path = o.audio_out + ".raw";
         // With --fast the sound is rendered frame by frame by quola-run itself.
         if (!o.fast) {
+            // Made here exclusively (a link at the name is removed, never followed), so
+            // the disk driver reopens a regular file of quola-run's own.
+            std::string reason;
+            FILE* raw = SysCreateOutputFile(session.raw_audio_path.c_str(), &reason);
+            if (!raw) return Usage("cannot create " + session.raw_audio_path + ": " + reason);
+            std::fclose(raw);
             RunnerSetEnv("SDL_AUDIODRIVER", "disk");
             RunnerSetEnv("SDL_DISKAUDIOFILE", session.raw_audio_path.c_str());
         }

@@ -153,7 +153,8 @@ void PrintLogTail(FILE* out) {
 
 void FinishAudio(bool engine_shut_down, bool started) {
     const std::string& raw = session.raw_audio_path;
-    if (session.options.fast) EndFastRun();
+    std::string error;
+    const bool raw_complete = !session.options.fast || EndFastRun(error);
     if (raw.empty()) return;
     // Without ShutdownCore the device is still open: close it so the driver's file is complete.
     if (!engine_shut_down && host.audio_present && mixer) mixer->MIXR_ShutdownAudio();
@@ -167,8 +168,12 @@ void FinishAudio(bool engine_shut_down, bool started) {
         fs::remove(raw, ec);
         return;
     }
+    if (!raw_complete) {
+        session.output_errors.push_back(session.options.audio_out + ": " + error);
+        fs::remove(raw, ec);
+        return;
+    }
     uint64_t frames = 0;
-    std::string error;
     if (!WriteWavFromRaw(raw, session.options.audio_out, host.params.audio_rate, frames, error)) {
         session.output_errors.push_back(session.options.audio_out + ": " + error);
     } else {

@@ -1,11 +1,14 @@
 // Raw PCM to WAV: a canonical 44-byte RIFF header written field by field in
-// little-endian order, then the sample data copied in blocks.
+// little-endian order, then the sample data copied in blocks; the file appears complete
+// or not at all.
 #include "runner/wav_out.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "sys/fs.h"
+#include "sys/output_file.h"
 
 namespace {
 
@@ -26,33 +29,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-}  // namespace
-
-bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, int32_t rate, uint64_t& frames_out,
-                     std::string& error) {
-    frames_out = 0;
-    if (rate <= 0) {
-        error = "no sample rate";
-        return false;
-    }
-    FILE* raw = std::fopen(raw_path.c_str(), "rb");
-    if (!raw) {
-        error = "cannot read " + raw_path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fseek(raw, 0, SEEK_END);
-    const long length = std::ftell(raw);
-    std::fseek(raw, 0, SEEK_SET);
-    uint64_t data_bytes = length > 0 ? static_cast<uint64_t>(length) : 0;
-    data_bytes -= data_bytes % kFrameBytes;
-    if (data_bytes > kMaxDataBytes) data_bytes = kMaxDataBytes;
-
-    FILE* wav = std::fopen(wav_path.c_str(), "wb");
-    if (!wav) {
-        error = "cannot write " + wav_path + ": " + std::strerror(errno);
-        std::fclose(raw);
-        return false;
-    }
+std::vector<uint8_t> WavHeader(int32_t rate, uint64_t data_bytes) {
     std::vector<uint8_t> header;
     PutTag(header, "RIFF");
     Put32(header, static_cast<uint32_t>(36u + data_bytes));
@@ -67,6 +44,39 @@ bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, i
     Put16(header, kBits);
     PutTag(header, "data");
     Put32(header, static_cast<uint32_t>(data_bytes));
+    return header;
+}
+
+}  // namespace
+
+bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, int32_t rate, uint64_t& frames_out,
+                     std::string& error) {
+    frames_out = 0;
+    if (rate <= 0) {
+        error = "no sample rate";
+        return false;
+    }
+    int64_t length = 0;
+    std::string reason;
+    FILE* raw = SysOpenInputFile(raw_path.c_str(), "rb", kNoSizeLimit, &length, &reason);
+    if (!raw) {
+        error = "cannot read " + raw_path + ": " + reason;
+        return false;
+    }
+    uint64_t data_bytes = length > 0 ? static_cast<uint64_t>(length) : 0;
+    data_bytes -= data_bytes % kFrameBytes;
+    if (data_bytes > kMaxDataBytes) data_bytes = kMaxDataBytes;
+
+    // Written beside the target, created exclusively (a link there is removed, never
+    // followed), and renamed over it only when complete.
+    const std::string temp_path = wav_path + ".tmp";
+    FILE* wav = SysCreateOutputFile(temp_path.c_str(), &reason);
+    if (!wav) {
+        error = "cannot create " + temp_path + ": " + reason;
+        std::fclose(raw);
+        return false;
+    }
+    const std::vector<uint8_t> header = WavHeader(rate, data_bytes);
     bool ok = std::fwrite(header.data(), 1, header.size(), wav) == header.size();
 
     std::vector<uint8_t> block(1u << 16);
@@ -83,9 +93,10 @@ bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, i
         left -= got;
     }
     std::fclose(raw);
-    if (std::fclose(wav) != 0) ok = false;
-    if (!ok) {
-        if (error.empty()) error = "cannot write " + wav_path;
+    int errnum = 0;
+    if (!SysCommitOutputFile(wav, temp_path.c_str(), wav_path.c_str(), ok, errnum)) {
+        if (error.empty())
+            error = "cannot write " + wav_path + (errnum != 0 ? ": " + std::string(std::strerror(errnum)) : "");
         return false;
     }
     frames_out = data_bytes / kFrameBytes;

@@ -1,36 +1,92 @@
-// PNG writing through SDL2_image: an opaque copy converted to 24-bit RGB.
+// PNG writing through libspng: an opaque 24-bit RGB copy encoded into a temporary file
+// beside the target, every write checked, renamed over the target when complete.
 #include "sys/png_file.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <spng.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "sys/fs.h"
+#include "sys/output_file.h"
+
+namespace {
+
+// Far above any frame (the bitmap table's limit); keeps the RGB copy's size in range.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+
+struct PngWriter {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    FILE* file = nullptr;
+    int write_errno = 0;  // the system's reason for the first failed write
+    ~PngWriter() { spng_ctx_free(ctx); }
+    PngWriter() = default;
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+};
+
+int WriteToFile(spng_ctx*, void* user, void* bytes, size_t length) {
+    auto* writer = static_cast<PngWriter*>(user);
+    if (std::fwrite(bytes, 1, length, writer->file) == length) return 0;
+    writer->write_errno = SysStreamErrno(writer->file);
+    return SPNG_IO_ERROR;
+}
+
+std::vector<uint8_t> OpaqueRgb(const uint32_t* pixels, size_t count) {
+    std::vector<uint8_t> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    return rgb;
+}
+
+// Encodes into writer.file; false with error.
+bool Encode(PngWriter& writer, const std::vector<uint8_t>& rgb, int32_t width, int32_t height, std::string& error) {
+    spng_ihdr header{};
+    header.width = static_cast<uint32_t>(width);
+    header.height = static_cast<uint32_t>(height);
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int err = spng_set_png_stream(writer.ctx, WriteToFile, &writer);
+    if (err == 0) err = spng_set_ihdr(writer.ctx, &header);
+    if (err == 0) err = spng_encode_image(writer.ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    if (err == 0) return true;
+    error = writer.write_errno != 0 ? std::string(std::strerror(writer.write_errno))
+                                    : std::string("PNG: ") + spng_strerror(err);
+    return false;
+}
+
+}  // namespace
+
 bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height, std::string& error) {
-    if (!path || !pixels || width <= 0 || height <= 0) {
+    if (!path || !*path || !pixels || width <= 0 || height <= 0) {
         error = "no picture to write";
         return false;
     }
-    // Opaque copy: frame-buffer alpha is whatever the drawing left there.
-    std::vector<uint32_t> opaque(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (uint32_t& p : opaque) p |= 0xFF000000u;
-    SDL_Surface* argb =
-        SDL_CreateRGBSurfaceWithFormatFrom(opaque.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!argb) {
-        error = SDL_GetError();
+    const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (count > kMaxPixels) {
+        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large";
         return false;
     }
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(argb);
-    if (!rgb) {
-        error = SDL_GetError();
+    PngWriter writer;
+    if (!writer.ctx) {
+        error = "out of memory";
         return false;
     }
-    const int rc = IMG_SavePNG(rgb, path);
-    SDL_FreeSurface(rgb);
-    if (rc != 0) {
-        error = SDL_GetError();
+    const std::vector<uint8_t> rgb = OpaqueRgb(pixels, static_cast<size_t>(count));
+    const std::string temp = std::string(path) + ".tmp";
+    std::string reason;
+    writer.file = SysCreateOutputFile(temp.c_str(), &reason);
+    if (!writer.file) {
+        error = "'" + temp + "' cannot be created: " + reason;
         return false;
     }
-    return true;
+    const bool encoded = Encode(writer, rgb, width, height, error);
+    int errnum = 0;
+    if (SysCommitOutputFile(writer.file, temp.c_str(), path, encoded, errnum)) return true;
+    if (encoded) error = errnum != 0 ? std::string(std::strerror(errnum)) : "the file could not be written";
+    return false;
 }

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,3 +25,10 @@ bool TestMakeSymlink(const std::string& target, const std::string& path) {
 }
 
 int TestBusErrorSignal() { return SIGBUS; }
+
+bool TestMountSmallDisk(const std::string& path, int kilobytes) {
+    const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0777";
+    return ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+void TestUnmount(const std::string& path) { ::umount2(path.c_str(), MNT_DETACH); }

@@ -1,6 +1,6 @@
 // Fixture set-up calls of the tests, one file per platform (test_env.cpp on POSIX,
 // test_env_win.cpp on Windows): environment variables, fresh temporary folders, FIFOs
-// and symbolic links. Tests call these instead of the system's own calls.
+// and symbolic links, and small disks. Tests call these instead of the system's own calls.
 #pragma once
 #include <string>
 
@@ -20,3 +20,8 @@ bool TestMakeFifo(const std::string& path);
 bool TestMakeSymlink(const std::string& target, const std::string& path);
 // The number of the bus-error signal, or 0 where the platform has none (Windows).
 int TestBusErrorSignal();
+// Mounts an empty file system of about kilobytes KB (a tmpfs) on the existing folder
+// path, so writes into it run out of space; false when the process may not mount (not
+// root, no tmpfs) and on Windows. TestUnmount takes it away again.
+bool TestMountSmallDisk(const std::string& path, int kilobytes);
+void TestUnmount(const std::string& path);

@@ -73,3 +73,7 @@ bool TestMakeSymlink(const std::string& target, const std::string& path) {
 }
 
 int TestBusErrorSignal() { return 0; }
+
+bool TestMountSmallDisk(const std::string&, int) { return false; }
+
+void TestUnmount(const std::string&) {}

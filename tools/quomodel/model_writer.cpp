@@ -3,11 +3,11 @@
 #include "model_writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "sys/fs.h"
+#include "sys/output_file.h"
 
 namespace {
 
@@ -102,19 +102,10 @@ bool WriteModelFile(const ModelData& model, const std::string& path, std::string
         error = "cannot create '" + temp + "': " + reason;
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
-    int errnum = written ? 0 : SysStreamErrno(f);
-    if (std::fclose(f) != 0 && written) {
-        written = false;
-        errnum = errno;
-    }
-    if (written && !SysReplaceFile(temp.c_str(), path.c_str())) {
-        written = false;
-        errnum = errno;
-    }
-    if (!written) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int errnum = 0;
+    if (!SysCommitOutputFile(f, temp.c_str(), path.c_str(), written, errnum)) {
         error = "cannot write '" + path + "': " + std::strerror(errnum);
-        std::remove(temp.c_str());
         return false;
     }
     return true;

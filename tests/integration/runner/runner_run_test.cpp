@@ -17,6 +17,7 @@
 #include "integration/process.h"
 #include "runner/image.h"
 #include "runner_process.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -79,6 +80,29 @@ TEST(RunnerCapture, FramesHoldTheModulesPixelsExactly) {
         for (size_t i = 0; i < want.pixels.size(); ++i)
             ASSERT_EQ(got.pixels[i], want.pixels[i]) << "frame " << n << " pixel (" << i % kW << ", " << i / kW << ")";
     }
+}
+
+// A full disk: the frames that do not fit are reported and the run ends with status 5;
+// every file left in the folder is a whole picture.
+TEST(RunnerCapture, FramesThatCannotBeWrittenEndTheRunWithStatus5) {
+    Game g;
+    fs::create_directories(g.Path("shots"));
+    if (!TestMountSmallDisk(g.Path("shots"), 4)) GTEST_SKIP() << "no small disk can be mounted here";
+    RunnerResult r = g.Run({"--frames", "40", "--capture-every", "1", "--out", g.Path("shots")});
+    int64_t files = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(g.Path("shots"))) {
+        ++files;
+        Image got;
+        std::string error;
+        EXPECT_TRUE(LoadPng(e.path().string(), got, error)) << e.path() << ": " << error;
+    }
+    TestUnmount(g.Path("shots"));
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_LT(files, 40);
+    EXPECT_TRUE(Contains(r.output, "frames: " + std::to_string(files) + " written to")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "error: " + g.Path("shots/frame_000040.png") + ": No space left on device"))
+        << r.output;
+    EXPECT_TRUE(Contains(r.output, "exit status 5 (capture failed)")) << r.output;
 }
 
 TEST(RunnerEnd, FramesNEndsInOrderWithTheModulesShutdown) {

@@ -10,6 +10,7 @@
 #include "integration/process.h"
 #include "runner/image.h"
 #include "runner_process.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -85,6 +86,28 @@ TEST(RunnerScreenshot, TheKeyIsChosenInQuolaIni) {
             for ([[maybe_unused]] const auto& e : fs::directory_iterator(g.File("screenshots"))) ++shots;
         EXPECT_EQ(shots, c.shots);
     }
+}
+
+// A screenshot that does not fit on the disk leaves no file and says so on the console;
+// the run goes on.
+TEST(RunnerScreenshot, OnAFullDiskTheConsoleSaysNoScreenshotWasWritten) {
+    GameFolder g;
+    CopyDemo(g, "log_to_file 1\n");
+    g.Write("keys.txt", "2 tap F12\n");
+    fs::create_directories(g.File("screenshots"));
+    if (!TestMountSmallDisk(g.File("screenshots"), 4)) GTEST_SKIP() << "no small disk can be mounted here";
+    RunnerResult r = RunRunner(g.path(), {"--video", "software", "--fast", "--frames", "4", "--input",
+                                          g.File("keys.txt"), g.path()},
+                               {"SDL_VIDEODRIVER=dummy", "QUOLA_DEMO_GL=0"});
+    const bool empty = fs::is_empty(g.File("screenshots"));
+    TestUnmount(g.File("screenshots"));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(empty);
+    const std::string log = g.ReadText("logs/quo_0001.log");
+    EXPECT_NE(log.find("ERROR: no screenshot written to 'screenshots/quo_0001.png': No space left on device\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("> screenshot '"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include "runner/input_script.h"
 #include "runner/options.h"
 #include "runner/wav_out.h"
+#include "support/test_env.h"
+#include "sys/fs.h"
 
 namespace {
 
@@ -303,6 +307,97 @@ TEST(RunnerWav, RawOutputBecomesACanonicalWav) {
     EXPECT_FALSE(WriteWavFromRaw(raw + ".missing", wav, 22050, frames, error));
     std::remove(raw.c_str());
     std::remove(wav.c_str());
+}
+
+
+// The files quola-run writes (captured frames and difference images, the WAV) go to a
+// temporary file beside their place first; a writer's whole output or nothing is left.
+struct OutputWriter {
+    const char* what;
+    bool (*write)(const std::string& path, std::string& error);
+};
+
+bool WriteNoisePng(const std::string& path, std::string& error) {
+    Image img = Solid(96, 96, 0);
+    uint32_t state = 12345;
+    for (uint32_t& p : img.pixels) p = state = state * 1664525u + 1013904223u;  // does not compress
+    return SavePng(path, img, error);
+}
+
+bool WriteWavOf20k(const std::string& path, std::string& error) {
+    const std::string raw = ::testing::TempDir() + "/runner_out_" + std::to_string(getpid()) + ".raw";
+    { std::ofstream(raw, std::ios::binary) << std::string(20000, '\x11'); }
+    uint64_t frames = 0;
+    const bool ok = WriteWavFromRaw(raw, path, 22050, frames, error);
+    std::remove(raw.c_str());
+    return ok;
+}
+
+const OutputWriter kWriters[] = {{"png", WriteNoisePng}, {"wav", WriteWavOf20k}};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class RunnerOutputFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = TestMakeTempFolder(::testing::TempDir() + "/runner_out_");
+        ASSERT_FALSE(dir_.empty());
+    }
+    void TearDown() override {
+        if (mounted_) TestUnmount(dir_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(RunnerOutputFiles, ALinkAtTheTemporaryNameIsNeverFollowed) {
+    for (const OutputWriter& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        const std::string out = Path(std::string("out.") + w.what);
+        { std::ofstream(Path("victim")) << "keep"; }
+        ASSERT_TRUE(TestMakeSymlink(Path("victim"), out + ".tmp"));
+        std::string error;
+        EXPECT_TRUE(w.write(out, error)) << error;
+        EXPECT_EQ(ReadAll(Path("victim")), "keep");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out)));
+        EXPECT_GT(std::filesystem::file_size(out), 10000u);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out + ".tmp")));
+    }
+}
+
+TEST_F(RunnerOutputFiles, AFailedWriteKeepsWhatStoodThereAndSaysWhy) {
+    for (const OutputWriter& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        const std::string out = Path(std::string("out.") + w.what);
+        { std::ofstream(out) << "old"; }
+        SysInjectFileFault((out + ".tmp").c_str(), SysFileFault::Write, ENOSPC);
+        std::string error;
+        EXPECT_FALSE(w.write(out, error));
+        SysClearFileFaults();
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(out), "old");
+        EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+    }
+}
+
+TEST_F(RunnerOutputFiles, OnAFullDiskNothingHalfWrittenIsLeft) {
+    mounted_ = TestMountSmallDisk(dir_, 8);
+    if (!mounted_) GTEST_SKIP() << "no small disk can be mounted here";
+    for (const OutputWriter& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        std::string error;
+        EXPECT_FALSE(w.write(Path(std::string("out.") + w.what), error));
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 }  // namespace
