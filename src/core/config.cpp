@@ -1,11 +1,13 @@
 // quola.ini, the log file number and the shared line reader.
 #include "core/config.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/log.h"
+#include "core/output_folder.h"
 #include "sys/fs.h"
 
 Config config;
@@ -55,6 +57,22 @@ void ParseScreenshotKey(Config& cfg, const char* line) {
         return;
     }
     cfg.screenshot_key = key;
+}
+
+constexpr const char* kMaxLogFileBytesKey = "max_log_file_bytes";
+
+void ParseMaxLogFileBytes(Config& cfg, const char* line) {
+    char value[32] = "";
+    if (std::sscanf(line, "max_log_file_bytes %31s", value) != 1) return;
+    char* end = nullptr;
+    errno = 0;
+    const long long bytes = std::strtoll(value, &end, 10);
+    if (value[0] < '0' || value[0] > '9' || *end != 0 || errno == ERANGE) {
+        Log("WARNING: quola.ini: max_log_file_bytes '%s' is not a number of bytes (0 for no limit); keeping %lld\n",
+            value, static_cast<long long>(cfg.max_log_file_bytes));
+        return;
+    }
+    cfg.max_log_file_bytes = bytes;
 }
 
 // Digits only, at most max_digits of them, value at most max_value; advances p.
@@ -115,6 +133,7 @@ void ParseConfigLine(Config& cfg, const char* line) {
     }
     if (std::strstr(line, kFeedbackKey)) ParseFeedbackServer(cfg, line);
     else if (std::strstr(line, kScreenshotKey)) ParseScreenshotKey(cfg, line);
+    else if (std::strstr(line, kMaxLogFileBytesKey)) ParseMaxLogFileBytes(cfg, line);
 }
 
 void ReadConfigFrom(const char* path) {
@@ -148,7 +167,7 @@ int32_t ChooseLogNumber() {
         std::snprintf(name, sizeof name, "logs/quo_%.4d.log", n);
         // A number is free when nothing stands at its name. Not opened: a FIFO there
         // would block the start-up, and an unreadable file is still not ours to append to.
-        if (SysPathIsMissing(name)) return n;
+        if (SysPathIsMissing(OutputPath(name).c_str())) return n;
     }
     return 16000;
 }

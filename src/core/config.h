@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+inline constexpr int64_t kDefaultMaxLogFileBytes = 16 * 1024 * 1024;
+
 struct Config {
     int32_t enable_console = 0;
     int32_t console_toggle_key = 0;
@@ -12,6 +14,9 @@ struct Config {
     int32_t allow_3d_acceleration = 1;
     // The virtual-key code that writes a screenshot (F12); 0: none.
     int32_t screenshot_key = 0x7B;
+    // The most bytes of log lines one run writes to its log file; then one line says
+    // logging to the file stopped. 0: no limit.
+    int64_t max_log_file_bytes = kDefaultMaxLogFileBytes;
     // Where the feedback form sends its report: a dotted IPv4 address, a colon, a port.
     char feedback_server[32] = "127.0.0.1:53000";
 };
@@ -29,5 +34,6 @@ bool IsIpv4WithPort(const char* text);
 int32_t ParseKeySetting(const char* text);
 // One text line of at most 510 characters, cut at its first CR, else its first LF.
 bool ReadLine(char* buffer /* >= 512 bytes */, FILE* stream);
-// First N from 1 below 16000 whose "logs/quo_%.4d.log" cannot be opened; else 16000.
+// First N from 1 below 16000 for which nothing stands at "logs/quo_%.4d.log" in the
+// output folder; else 16000.
 int32_t ChooseLogNumber();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/config.h"
+#include "core/output_folder.h"
 #include "sys/crash_signal.h"
 #include "sys/terminal.h"
 
@@ -25,7 +26,10 @@ struct LogState {
     int console_line = 0;
     int write_pos = 0;             // offset within the current line
     char message[kLogBufferBytes];
-    char file_name[32] = "";
+    char file_name[4096] = "";     // empty: no log file (yet)
+    int64_t file_bytes = 0;        // bytes of lines this run wrote to the file
+    bool file_stopped = false;     // the run's limit was reached: no more lines to the file
+    int64_t completed_lines = 0;   // lines completed in the ring so far
     std::thread::id ring_owner;    // the thread that allocated the ring (the main thread)
     char held[2048] = "";          // LogAfterLine text waiting for the open line to end
 };
@@ -40,14 +44,34 @@ thread_local PendingLine pending_line;
 
 char* CurrentLine() { return state.ring + state.console_line * kConsoleLineBytes; }
 
-void AppendToLogFile(const char* line) {
-    if (!config.log_to_file || state.file_name[0] == 0) return;
+void WriteLineToFile(const char* line) {
     FILE* f = std::fopen(state.file_name, "at");
     if (!f) return;  // the line still reaches the ring; nothing is reported
     std::fputs(line, f);
     std::fputc('\n', f);
     std::fflush(f);
     std::fclose(f);
+}
+
+void AppendToLogFile(const char* line) {
+    if (!config.log_to_file || state.file_name[0] == 0 || state.file_stopped) return;
+    const int64_t length = static_cast<int64_t>(std::strlen(line)) + 1;
+    const int64_t limit = config.max_log_file_bytes;
+    if (limit > 0 && state.file_bytes + length > limit) {
+        // One closing line, in the file and (once the open line ends) in the console.
+        char note[160];
+        std::snprintf(note, sizeof note,
+                      "> logging to the file stopped: this run's log reached its limit of %lld bytes "
+                      "(max_log_file_bytes)",
+                      static_cast<long long>(limit));
+        WriteLineToFile(note);
+        state.file_stopped = true;
+        const size_t used = std::strlen(state.held);
+        std::snprintf(state.held + used, sizeof state.held - used, "%s\n", note);
+        return;
+    }
+    WriteLineToFile(line);
+    state.file_bytes += length;
 }
 
 // Enters one completed line before the ring owner's unfinished current line.
@@ -60,6 +84,7 @@ void EnterWholeLine(const char* text) {
     std::memcpy(line, text, length);
     line[length] = 0;
     AppendToLogFile(line);
+    ++state.completed_lines;
     state.console_line = (state.console_line + 1) % kConsoleLines;
     line = CurrentLine();
     std::memcpy(line, unfinished, static_cast<size_t>(unfinished_length));
@@ -97,6 +122,7 @@ void WriteLocked(const char* text) {
             continue;
         }
         AppendToLogFile(line);
+        ++state.completed_lines;
         state.console_line = (state.console_line + 1) % kConsoleLines;
         line = CurrentLine();
         line[0] = 0;
@@ -155,6 +181,7 @@ bool AllocateConsoleRing() {
     state.ring_owner = std::this_thread::get_id();
     state.console_line = 0;
     state.write_pos = 0;
+    state.completed_lines = 0;
     return state.ring != nullptr;
 }
 
@@ -176,7 +203,26 @@ int ConsoleWritePos() { return state.write_pos; }
 
 void SetLogFileName(int number) {
     std::lock_guard<std::recursive_mutex> guard(state.lock);
-    std::snprintf(state.file_name, sizeof state.file_name, "logs/quo_%.4d.log", number);
+    char name[32];
+    std::snprintf(name, sizeof name, "logs/quo_%.4d.log", number);
+    const std::string path = OutputPath(name);
+    if (path.size() >= sizeof state.file_name) {
+        state.file_name[0] = 0;  // a folder path past 4 KiB: no log file
+    } else {
+        std::memcpy(state.file_name, path.c_str(), path.size() + 1);
+    }
+    state.file_bytes = 0;
+    state.file_stopped = false;
+}
+
+void WriteEarlierLinesToLogFile() {
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    if (!state.ring) return;
+    const int64_t count = state.completed_lines < kConsoleLines - 1 ? state.completed_lines : kConsoleLines - 1;
+    for (int64_t i = count; i > 0; --i) {
+        const int index = static_cast<int>((state.console_line - i + kConsoleLines) % kConsoleLines);
+        AppendToLogFile(state.ring + index * kConsoleLineBytes);
+    }
 }
 
 const char* LogFileName() { return state.file_name; }

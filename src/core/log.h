@@ -28,8 +28,13 @@ void FreeConsoleRing();
 const char* ConsoleRingLine(int index);
 int ConsoleCurrentLine();   // console_line
 int ConsoleWritePos();      // console_write_pos within the current line
-// The log file name formatted at start-up; empty until set.
+// The log file name formatted at start-up from "logs/quo_%.4d.log" in the output folder
+// (output_folder.h); empty until set. Setting it starts the run's count of bytes written
+// to the file, which stops at the limit max_log_file_bytes with one closing line.
 void SetLogFileName(int number);
+// Appends the lines completed before the log file name was set (at most the ring's 511)
+// to the file: for a log file that is known only later in the start-up.
+void WriteEarlierLinesToLogFile();
 const char* LogFileName();
 // A fatal start-up failure: logs the line, then "> reason: ...\n" when a reason is
 // given (the layer below's dlerror, SDL_GetError or strerror), and writes both to the

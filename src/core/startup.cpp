@@ -16,8 +16,10 @@
 #include "core/host.h"
 #include "core/hot_reload.h"
 #include "core/log.h"
+#include "core/output_folder.h"
 #include "core/prog_module.h"
 #include "core/services.h"
+#include "core/user_files.h"
 #include "files/files.h"
 #include "files/pak.h"
 #include "gfx/gfx_services.h"
@@ -140,6 +142,53 @@ void ShutdownAfterModule() {
 
 namespace {
 std::string game_folder_beside_executable;  // set when the host moved there
+
+// True when the run's files can go to logs/ in the game folder: tried by making the
+// folder and a file in it (permission bits say nothing for root or read-only media).
+bool GameFolderWritable(std::string& reason) {
+    if (!SysCreateDirectory("logs")) {
+        reason = SysPathIsMissing("logs") ? "no folder 'logs'" : "'logs' is not a folder";
+        return false;
+    }
+    return SysFolderIsWritable("logs", &reason);
+}
+
+// A stream whose file was refused says so; it writes to the null device.
+void ReportStreams(const SysStreamRedirect& streams, const std::string& logs) {
+    const struct {
+        const SysStreamTarget& target;
+        const char* file;
+        const char* stream;
+    } all[] = {{streams.out, "stdout.txt", "output"}, {streams.err, "stderr.txt", "error"}};
+    for (const auto& s : all) {
+        if (s.target.in_file) continue;
+        Log("WARNING: '%s%s' refused (%s): standard %s goes to the null device\n", logs.c_str(), s.file,
+            s.target.reason.c_str(), s.stream);
+    }
+}
+
+// The game folder is not writable: logs/ (numbered logs, the two stream files) and
+// screenshots/ go to the game's per-user folder, now that its name is known, and the
+// lines logged so far follow into the log file.
+void MoveOutputToUserFolder(const std::string& reason) {
+    const char* folder = UserFilesFolder();
+    std::string why;
+    const std::string logs = folder ? std::string(folder) + "logs" : std::string();
+    if (!folder || !SysCreateDirectory(logs.c_str()) || !SysFolderIsWritable(logs.c_str(), &why)) {
+        Log("WARNING: the game folder is not writable (%s), nor is a per-user folder%s%s: no log files, "
+            "standard output and error go to the null device\n",
+            reason.c_str(), why.empty() ? "" : ": ", why.c_str());
+        return;
+    }
+    SetOutputFolder(folder);
+    const SysStreamRedirect streams =
+        SysRedirectStandardStreams((logs + "/stdout.txt").c_str(), (logs + "/stderr.txt").c_str());
+    SetLogFileName(ChooseLogNumber());
+    WriteEarlierLinesToLogFile();
+    // The folder first: a line longer than the console's 127 characters loses its end.
+    Log("> logs and screenshots in '%s': the game folder is not writable (%s)\n", folder, reason.c_str());
+    ReportStreams(streams, logs + "/");
+}
 }  // namespace
 
 void EnterGameFolderBesideExecutable() {
@@ -153,11 +202,18 @@ int QuolaMain() {
     // Random seed; no pak open yet.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     ClosePak(main_pak);
-    // The logs directory and the redirected standard streams.
-    SysCreateDirectory("logs");
-    SysRedirectStandardStreams("logs/stdout.txt", "logs/stderr.txt");
-    // The log file number, the console ring and the crash handler.
-    SetLogFileName(ChooseLogNumber());
+    // The logs directory, the redirected standard streams and the log file number. A game
+    // folder that is not writable waits for the game's name (its per-user folder): till
+    // then the streams write to the null device and the lines stay in the console ring.
+    std::string not_writable;
+    SysStreamRedirect streams;
+    if (GameFolderWritable(not_writable)) {
+        streams = SysRedirectStandardStreams("logs/stdout.txt", "logs/stderr.txt");
+        SetLogFileName(ChooseLogNumber());
+    } else {
+        streams = SysRedirectStandardStreams(nullptr, nullptr);
+    }
+    // The console ring and the crash handler.
     AllocateConsoleRing();
     SysInstallCrashHandler(WriteCrashLineToLog);
     // The services table, the configuration file, the banner.
@@ -169,6 +225,7 @@ int QuolaMain() {
         Log("> no prog.dll in the current directory: the game folder is the executable's\n");
         Log("> game folder '%s'\n", game_folder_beside_executable.c_str());
     }
+    if (not_writable.empty()) ReportStreams(streams, "logs/");
     // The replaceable hooks: pixel preparation and the play-list loader.
     CreateHwSurface = SoftwareCreateHwSurface;
     InstallPlaylistLoader();
@@ -180,6 +237,7 @@ int QuolaMain() {
     // The configuration's veto on 3D, and a name that must be terminated.
     if (config.allow_3d_acceleration == 0) prog->params.use_3d = 0;
     FixModuleName(prog);
+    if (!not_writable.empty()) MoveOutputToUserFolder(not_writable);
     // The single-instance lock.
     if (prog->params.single_instance && !SysAcquireInstanceLock(prog->name)) {
         SysMessageBox(prog->name, kAlreadyRunning);

@@ -1,22 +1,82 @@
-// UserFiles: every name is checked before it becomes a path, the folder is made on
-// first use from the module's name, and writes go through the OS layer's atomic
-// replacement so that a crash mid-save leaves the old save whole.
+// UserFiles: every name is checked before it is used, the folder is made on first use
+// from the module's exact name, every operation stays inside it (the OS layer follows no
+// link below it), and writes go through the OS layer's atomic replacement so that a
+// crash mid-save leaves the old save whole.
 #include "core/user_files.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/host.h"
 #include "core/log.h"
+#include "sys/fs.h"
 #include "sys/user_data.h"
 
 namespace {
+
+// The exact game name a folder belongs to, kept in the folder itself (a name the game
+// cannot use: names never start with a dot).
+constexpr char kOwnerFile[] = ".game-name";
+constexpr size_t kMaxMappedBytes = 200;  // room for the hash within a file name's 255 bytes
 
 struct UserFilesState {
     std::string folder;  // with a trailing '/', empty until first use
     bool failed = false; // the folder could not be made: not tried again
 };
 UserFilesState user_files;
+
+const char* GameName() { return host.prog ? host.prog->name : ""; }
+
+// The exact game name recorded in folder, or "" when none is.
+std::string OwnerOf(const std::string& folder) {
+    std::string error;
+    int64_t size = 0;
+    FILE* f = SysOpenRegularFileBeneath(folder, kOwnerFile, &size, error);
+    if (!f) return {};
+    char text[256] = "";
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    return std::string(text, n);
+}
+
+// Records the game that owns folder, once; a folder held by another exact name (two
+// names whose hashes meet) is said so and still used.
+void Claim(const std::string& folder, const char* name) {
+    const std::string owner = OwnerOf(folder);
+    if (owner == name) return;
+    if (!owner.empty()) {
+        Log("WARNING: user files: '%s' was made for the game '%s'\n", folder.c_str(),
+            EscapeControlCharacters(owner.c_str()).c_str());
+        return;
+    }
+    std::string error;
+    if (!SysWriteFileAtomicBeneath(folder, kOwnerFile, name, std::strlen(name), error))
+        Log("WARNING: user files: the owner of '%s' not recorded: %s\n", folder.c_str(), error.c_str());
+}
+
+// The saves of the folder name earlier versions used move to the new one, once: only
+// when the new folder does not exist yet, the old one is a folder of its own (no link),
+// and no other game has claimed it. Nothing is merged or replaced.
+void MoveLegacyFolder(const std::string& base, const char* name, const std::string& folder) {
+    const std::string legacy = base + LegacyGameFolderName(name);
+    if (legacy == folder || !SysPathIsMissing(folder.c_str()) || !SysIsRealDirectory(legacy)) return;
+    const std::string owner = OwnerOf(legacy);
+    if (!owner.empty() && owner != name) {
+        Log("> user files: '%s' belongs to the game '%s': its saves stay there\n", LegacyGameFolderName(name).c_str(),
+            EscapeControlCharacters(owner.c_str()).c_str());
+        return;
+    }
+    std::string error;
+    if (!SysMoveFolderNoReplace(legacy, folder, error)) {
+        Log("WARNING: user files: the saves in '%s' not moved to '%s': %s; they stay there\n", legacy.c_str(),
+            folder.c_str(), error.c_str());
+        return;
+    }
+    Log("> user files: saves moved from '%s' to '%s'\n", LegacyGameFolderName(name).c_str(),
+        SafeGameFolderName(name).c_str());
+}
 
 const char* Folder() {
     if (!user_files.folder.empty()) return user_files.folder.c_str();
@@ -27,45 +87,43 @@ const char* Folder() {
         user_files.failed = true;
         return nullptr;
     }
-    const std::string folder = home + "/quola/" + SafeGameFolderName(host.prog ? host.prog->name : nullptr);
+    const std::string base = home + "/quola/";
+    const char* name = GameName();
+    const std::string folder = base + SafeGameFolderName(name);
+    MoveLegacyFolder(base, name, folder);
     std::string error;
     if (!SysCreateDirectories(folder, error)) {
         Log("ERROR: user files: cannot create '%s': %s\n", folder.c_str(), error.c_str());
         user_files.failed = true;
         return nullptr;
     }
+    Claim(folder, name);
     user_files.folder = folder + "/";
     return user_files.folder.c_str();
 }
 
-// The full path of a checked name; false (logged) when the name or the folder fails.
-bool PathOf(const char* name, const char* what, std::string& path) {
+// The folder (no trailing '/') for a checked name; false (logged) when the name or the
+// folder fails. The operations below never leave it: links inside are not followed.
+bool CheckName(const char* name, const char* what, std::string& root) {
     if (!IsSafeUserFileName(name)) {
         Log("ERROR: user files: %s refused: the name '%s' is not a plain relative name\n", what,
-            name ? name : "(null)");
+            name ? EscapeControlCharacters(name).c_str() : "(null)");
         return false;
     }
     const char* folder = Folder();
     if (!folder) return false;
-    path = std::string(folder) + name;
+    root.assign(folder, std::strlen(folder) - 1);
     return true;
-}
-
-// Creates the sub-folders a name has ("slots/2.sav" needs "slots/").
-bool MakeParents(const std::string& path, std::string& error) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash + 1 <= user_files.folder.size()) return true;
-    return SysCreateDirectories(path.substr(0, slash), error);
 }
 
 const char* GetUserDirectory() { return Folder(); }
 
 FILE* OpenUserFile(const char* name, int32_t* size_out) {
     if (size_out) *size_out = 0;   // also when nothing is opened
-    std::string path, error;
-    if (!PathOf(name, "open", path)) return nullptr;
+    std::string root, error;
+    if (!CheckName(name, "open", root)) return nullptr;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFile(path, &size, error);
+    FILE* f = SysOpenRegularFileBeneath(root, name, &size, error);
     if (!f) {
         Log("user files: '%s' not opened: %s\n", name, error.c_str());
         return nullptr;
@@ -79,10 +137,10 @@ void CloseUserFile(FILE* stream) {
 }
 
 int32_t ReadUserFile(const char* name, void* buffer, int32_t capacity) {
-    std::string path, error;
-    if (!PathOf(name, "read", path)) return -1;
+    std::string root, error;
+    if (!CheckName(name, "read", root)) return -1;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFile(path, &size, error);
+    FILE* f = SysOpenRegularFileBeneath(root, name, &size, error);
     if (!f) {
         Log("user files: '%s' not read: %s\n", name, error.c_str());
         return -1;
@@ -105,13 +163,13 @@ int32_t ReadUserFile(const char* name, void* buffer, int32_t capacity) {
 }
 
 uint8_t WriteUserFile(const char* name, const void* data, int32_t size) {
-    std::string path, error;
-    if (!PathOf(name, "write", path)) return 0;
+    std::string root, error;
+    if (!CheckName(name, "write", root)) return 0;
     if (size < 0 || (size > 0 && !data)) {
         Log("ERROR: user files: '%s' not written: no data\n", name);
         return 0;
     }
-    if (!MakeParents(path, error) || !SysWriteFileAtomic(path, data, static_cast<size_t>(size), error)) {
+    if (!SysWriteFileAtomicBeneath(root, name, data, static_cast<size_t>(size), error)) {
         Log("ERROR: user files: '%s' not written (the old file stays): %s\n", name, error.c_str());
         return 0;
     }
@@ -119,9 +177,9 @@ uint8_t WriteUserFile(const char* name, const void* data, int32_t size) {
 }
 
 uint8_t RenameUserFile(const char* from, const char* to) {
-    std::string from_path, to_path, error;
-    if (!PathOf(from, "rename", from_path) || !PathOf(to, "rename", to_path)) return 0;
-    if (!MakeParents(to_path, error) || !SysRenamePath(from_path, to_path, error)) {
+    std::string root, error;
+    if (!CheckName(from, "rename", root) || !CheckName(to, "rename", root)) return 0;
+    if (!SysRenameBeneath(root, from, to, error)) {
         Log("ERROR: user files: '%s' not renamed to '%s': %s\n", from, to, error.c_str());
         return 0;
     }
@@ -129,9 +187,9 @@ uint8_t RenameUserFile(const char* from, const char* to) {
 }
 
 uint8_t DeleteUserFile(const char* name) {
-    std::string path, error;
-    if (!PathOf(name, "delete", path)) return 0;
-    if (!SysRemoveFile(path, error)) {
+    std::string root, error;
+    if (!CheckName(name, "delete", root)) return 0;
+    if (!SysRemoveFileBeneath(root, name, error)) {
         Log("ERROR: user files: '%s' not removed: %s\n", name, error.c_str());
         return 0;
     }
@@ -147,7 +205,9 @@ UserFilesInterface user_files_interface = {
 
 UserFilesInterface* GetUserFilesInterface() { return &user_files_interface; }
 
-std::string SafeGameFolderName(const char* game_name) {
+const char* UserFilesFolder() { return Folder(); }
+
+std::string LegacyGameFolderName(const char* game_name) {
     std::string out;
     for (const char* p = game_name ? game_name : ""; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -158,6 +218,23 @@ std::string SafeGameFolderName(const char* game_name) {
     while (!out.empty() && out[0] == '.') out[0] = '_';
     if (out.empty()) out = "game";
     return out;
+}
+
+std::string SafeGameFolderName(const char* game_name) {
+    const char* name = game_name ? game_name : "";
+    std::string out = LegacyGameFolderName(name);
+    // A name kept byte for byte keeps its folder; '~' never appears in such a name, so
+    // a folder with the hash cannot be another game's plain one.
+    if (out == name) return out;
+    uint32_t hash = 0x811c9dc5u;  // FNV-1a 32 of the exact name
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        hash ^= *p;
+        hash *= 0x01000193u;
+    }
+    if (out.size() > kMaxMappedBytes) out.resize(kMaxMappedBytes);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "~%08x", hash);
+    return out + suffix;
 }
 
 bool IsSafeUserFileName(const char* name) {

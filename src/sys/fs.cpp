@@ -3,11 +3,13 @@
 #include "sys/fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -66,6 +68,22 @@ bool SysCreateDirectory(const char* path) {
     if (errno != EEXIST) return false;
     struct stat info{};
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SysFolderIsWritable(const char* folder, std::string* reason) {
+    if (!folder || !*folder) {
+        if (reason) *reason = "no folder name";
+        return false;
+    }
+    std::string probe = std::string(folder) + "/.quola-write-test-XXXXXX";
+    const int fd = mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (reason) *reason = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
 }
 
 bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason) {

@@ -29,6 +29,10 @@ struct DirEntry {
 
 // mkdir; an existing directory is no error. Returns true when the directory exists afterwards.
 bool SysCreateDirectory(const char* path);
+// True when a new file can be made in folder, found out by making one (exclusively,
+// under a name of its own) and removing it again; permission bits are not looked at.
+// reason gets the system's answer when it cannot.
+bool SysFolderIsWritable(const char* folder, std::string* reason);
 // Lists a directory in the order the system gives, "." and ".." included like the
 // platform listing does; false when it cannot be listed, with the system's reason
 // (strerror) in *reason when reason is not null.

@@ -3,6 +3,7 @@
 // for replacing a file (rename fails over an existing file there), the executable's folder.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -47,6 +48,28 @@ bool SysCreateDirectory(const char* path) {
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SysFolderIsWritable(const char* folder, std::string* reason) {
+    if (!folder || !*folder) {
+        if (reason) *reason = "no folder name";
+        return false;
+    }
+    DWORD code = ERROR_FILE_EXISTS;
+    for (unsigned attempt = 0; attempt < 100 && code == ERROR_FILE_EXISTS; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/.quola-write-test-%08lx%02u", GetCurrentProcessId(), attempt);
+        const std::wstring wide = WinWide((std::string(folder) + name).c_str());
+        HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);  // deletes it
+            return true;
+        }
+        code = GetLastError();
+    }
+    if (reason) *reason = WinFileErrorText(code);
+    return false;
 }
 
 bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason) {

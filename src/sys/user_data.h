@@ -1,11 +1,13 @@
-// The per-user data folder and the file operations saving needs: whole-file reads that
-// refuse what is not a regular file, atomic replacement (temporary file, flush, rename),
-// renames and removal. Paths are full paths; the caller has checked the names.
+// The per-user data folder and the file operations saving needs, confined to one folder:
+// every name is relative to a root folder, and no operation follows a link (or, on
+// Windows, a reparse point) below the root, so none can act outside it. Whole-file reads
+// refuse what is not a regular file; writes are atomic replacements (temporary file,
+// flush, rename). The caller has checked the names ('/'-separated, no empty, "." or ".."
+// parts).
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 // The base folder for per-user application data: $XDG_DATA_HOME when it is an absolute
 // path, else $HOME/.local/share, else the user database's home + /.local/share.
@@ -14,14 +16,26 @@ std::string SysUserDataHome();
 // Creates path and its missing parents (mode 0700 for new ones); true when it is a
 // directory afterwards. error gets the system's reason on failure.
 bool SysCreateDirectories(const std::string& path, std::string& error);
-// Opens a regular file for reading; null (with error) for anything else (a FIFO, a
-// device, a directory: never blocks on them) or a missing file. size_out gets its size.
-FILE* SysOpenRegularFile(const std::string& path, int64_t* size_out, std::string& error);
-// Replaces path with data: written to a new temporary file in the same folder, flushed
-// to the disk, renamed over path, and the folder flushed. On failure the old file is
-// untouched and the temporary file removed.
-bool SysWriteFileAtomic(const std::string& path, const void* data, size_t size, std::string& error);
-// Renames from to to, replacing to atomically; links are renamed, never followed.
-bool SysRenamePath(const std::string& from, const std::string& to, std::string& error);
-// Removes a file (not a directory); true when it is gone, also when it never existed.
-bool SysRemoveFile(const std::string& path, std::string& error);
+// True when path is a folder itself, not a link to one (nor a file).
+bool SysIsRealDirectory(const std::string& path);
+// Renames the folder from to to, only when nothing stands at to (never merges or
+// replaces); false with error otherwise.
+bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std::string& error);
+
+// Opens root/name for reading; null (with error) for anything but a regular file (a
+// FIFO, a device, a directory: never blocks on them), a link anywhere below root, or a
+// missing file. size_out gets its size.
+FILE* SysOpenRegularFileBeneath(const std::string& root, const std::string& name, int64_t* size_out,
+                                std::string& error);
+// Replaces root/name with data, making the missing folders of name: written to a new
+// temporary file in the same folder, flushed to the disk, renamed over the name (a link
+// standing at the name itself is replaced, not followed), and the folder flushed. On
+// failure the old file is untouched and the temporary file removed.
+bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name, const void* data, size_t size,
+                               std::string& error);
+// Renames root/from to root/to, replacing to atomically and making the missing folders
+// of to; a link is renamed, never followed.
+bool SysRenameBeneath(const std::string& root, const std::string& from, const std::string& to, std::string& error);
+// Removes root/name (not a directory; a link is removed itself); true when it is gone,
+// also when it never existed.
+bool SysRemoveFileBeneath(const std::string& root, const std::string& name, std::string& error);

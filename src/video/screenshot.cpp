@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/output_folder.h"
 #include "platform/window_proc.h"
 #include "sys/fs.h"
 #include "sys/png_file.h"
@@ -14,7 +15,9 @@
 
 namespace {
 
-constexpr char kFolder[] = "screenshots";
+// screenshots/ in the run's output folder: the game folder, or the per-user folder when
+// the game folder is not writable.
+std::string Folder() { return OutputPath("screenshots"); }
 constexpr int kMaxNumber = 9999;
 
 // Anything of that name counts as taken, a dangling link included.
@@ -28,10 +31,11 @@ bool Exists(const char* path) {
 void RequestScreenshot() { screenshot_key.requested = 1; }
 
 std::string NextScreenshotName() {
-    char name[64];
+    const std::string folder = Folder();
+    char name[32];
     for (int n = 1; n <= kMaxNumber; ++n) {
-        std::snprintf(name, sizeof name, "%s/quo_%.4d.png", kFolder, n);
-        if (!Exists(name)) return name;
+        std::snprintf(name, sizeof name, "/quo_%.4d.png", n);
+        if (!Exists((folder + name).c_str())) return folder + name;
     }
     return {};
 }
@@ -42,13 +46,13 @@ void TakeRequestedScreenshot() {
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
     std::string error;
-    if (!SysCreateDirectory(kFolder)) {
-        Log("ERROR: no screenshot: the folder '%s' cannot be created\n", kFolder);
+    if (!SysCreateDirectory(Folder().c_str())) {
+        Log("ERROR: no screenshot: the folder '%s' cannot be created\n", Folder().c_str());
         return;
     }
     const std::string name = NextScreenshotName();
     if (name.empty()) {
-        Log("ERROR: no screenshot: %s already holds quo_0001.png to quo_%.4d.png\n", kFolder, kMaxNumber);
+        Log("ERROR: no screenshot: %s already holds quo_0001.png to quo_%.4d.png\n", Folder().c_str(), kMaxNumber);
         return;
     }
     if (!ReadPresentedFrame(pixels, w, h, error) || !SysSavePng(name.c_str(), pixels.data(), w, h, error)) {

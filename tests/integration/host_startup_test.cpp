@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "integration/process.h"
+#include "integration/real_display.h"
 #include "support/test_env.h"
 
 namespace {
@@ -96,6 +98,71 @@ TEST(HostStartup, NormalRunLogsEveryPhaseInOrderAndExitsZero) {
     // The standard streams are redirected into logs/.
     EXPECT_TRUE(std::ifstream(g.folder.File("logs/stdout.txt")).good());
     EXPECT_TRUE(std::ifstream(g.folder.File("logs/stderr.txt")).good());
+}
+
+// The folder below base/quola whose name starts with stem ("" when there is none).
+std::string UserFolderOf(const std::string& base, const std::string& stem) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base + "/quola", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(stem, 0) == 0) return base + "/quola/" + name;
+    }
+    return {};
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A game folder where logs/ cannot be made (a file of that name stands there, which
+// stops root as well as anyone): the run, on a real display, ends by itself; its numbered
+// log (with the lines from before the game's name was known) and its standard streams go
+// to the per-user folder, and the console says so in one line.
+TEST(HostStartup, AGameFolderThatIsNotWritableLogsToThePerUserFolder) {
+    RealDisplay display;
+    if (!display.ok()) GTEST_SKIP() << display.error();
+    Game g(TEST_MODULE, "print_lines 1\nquit_after_frames 4\n");
+    g.folder.Write("logs", "not a folder");
+    const std::string home = g.folder.File("home");
+    std::vector<std::string> env = display.Env();
+    env.push_back("XDG_DATA_HOME=" + home);
+    env.push_back("APPDATA=" + home);
+    RunResult r = g.Run(env);
+    ASSERT_FALSE(r.timed_out) << "the run must end by itself";
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 0) << r.terminal;
+    const std::string user = UserFolderOf(home, "Quola_Test_Module~");
+    ASSERT_FALSE(user.empty()) << "no per-user folder in " << home;
+    const std::string log = ReadFile(user + "/logs/quo_0001.log");
+    // The line as the console keeps it: its first 127 characters.
+    const std::string moved =
+        "> logs and screenshots in '" + user + "/': the game folder is not writable ('logs' is not a folder)";
+    ExpectInOrder(log, {"INIT QUOLA (BUILD 0074)", "> Prog lib: 'prog.dll'", moved.substr(0, 127),
+                        "test module: init", "test module: shutdown", "-Shutdown Core"});
+    EXPECT_NE(ReadFile(user + "/logs/stdout.txt").find("test module: printed in frame 2\n"), std::string::npos);
+    EXPECT_NE(ReadFile(user + "/logs/stderr.txt").find("test module: a piece on stderr in frame 2 "),
+              std::string::npos);
+    EXPECT_EQ(g.folder.Read("logs"), "not a folder") << "what stood in the game folder stays";
+}
+
+// A FIFO at logs/stdout.txt once held the start for ever and a link at logs/stderr.txt
+// had its target truncated: both are refused, their streams write to the null device,
+// and the log says so.
+TEST(HostStartup, AFifoOrLinkAtAStreamFileIsRefusedWithoutBlocking) {
+    Game g(TEST_MODULE, "print_lines 1\n");
+    std::filesystem::create_directories(g.folder.File("logs"));
+    g.folder.Write("target.txt", "keep");
+    ASSERT_TRUE(TestMakeFifo(g.folder.File("logs/stdout.txt")));
+    ASSERT_TRUE(TestMakeSymlink("../target.txt", g.folder.File("logs/stderr.txt")));
+    RunResult r = g.Run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    ExpectInOrder(g.LogText(), {"INIT QUOLA (BUILD 0074)",
+                                "WARNING: 'logs/stdout.txt' refused (a FIFO): standard output goes to the null device",
+                                "WARNING: 'logs/stderr.txt' refused (a link): standard error goes to the null device",
+                                "test module: shutdown"});
+    EXPECT_EQ(g.folder.Read("target.txt"), "keep");
 }
 
 TEST(HostStartup, LogNumberAdvancesWhileEarlierLogsExist) {

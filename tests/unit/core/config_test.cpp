@@ -58,6 +58,24 @@ TEST(CoreConfig, LinesParseFromTheirFirstCharacter) {
     }
 }
 
+TEST(CoreConfig, TheLogFileLimitIsAPlainCountOfBytes) {
+    const std::pair<const char*, int64_t> cases[] = {
+        {"nothing here", kDefaultMaxLogFileBytes},
+        {"max_log_file_bytes 1000", 1000},
+        {"max_log_file_bytes 0", 0},  // no limit
+        {"max_log_file_bytes 5000000000", 5000000000},
+        {"max_log_file_bytes -5", kDefaultMaxLogFileBytes},  // not a count: the setting stays
+        {"max_log_file_bytes 10k", kDefaultMaxLogFileBytes},
+        {"max_log_file_bytes 99999999999999999999", kDefaultMaxLogFileBytes},
+        {"max_log_file_bytes", kDefaultMaxLogFileBytes},
+    };
+    for (const auto& [line, expected] : cases) {
+        Config cfg;
+        ParseConfigLine(cfg, line);
+        EXPECT_EQ(cfg.max_log_file_bytes, expected) << "line '" << line << "'";
+    }
+}
+
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {

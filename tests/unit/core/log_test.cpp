@@ -66,6 +66,31 @@ TEST_F(CoreLog, LinesCompleteAtLineFeedsAndReachTheFile) {
     EXPECT_EQ(std::string(LogFileName()), "logs/quo_0007.log");
 }
 
+// A run's log file stops at its limit with one closing line, in the file and the console;
+// the console keeps every line.
+TEST_F(CoreLog, TheLogFileStopsAtItsLimitWithOneLine) {
+    config.log_to_file = 1;
+    config.max_log_file_bytes = 20;
+    const std::string stop =
+        "> logging to the file stopped: this run's log reached its limit of 20 bytes (max_log_file_bytes)";
+    Log("0123456789\n");  // 11 bytes with its line feed
+    Log("abcdefghi\n");   // 10 more would pass 20
+    Log("la");
+    Log("ter\n");
+    EXPECT_EQ(FileText(), "0123456789\n" + stop + "\n");
+    EXPECT_EQ(Back(3), "abcdefghi");
+    EXPECT_EQ(Back(2), stop);
+    EXPECT_EQ(Back(1), "later");
+    // The next run's file starts its own count; 0 is no limit.
+    SetLogFileName(8);
+    config.max_log_file_bytes = 0;
+    for (int i = 0; i < 100; ++i) Log("line %d\n", i);
+    std::ifstream in("logs/quo_0008.log");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    EXPECT_EQ(lines, 100);
+}
+
 TEST_F(CoreLog, NoFileWithoutLogToFile) {
     Log("x\n");
     EXPECT_FALSE(std::filesystem::exists("logs/quo_0007.log"));

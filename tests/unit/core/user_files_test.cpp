@@ -1,6 +1,7 @@
-// UserFiles: the folder made from the game's name, whole-file round trips, atomic
-// replacement that keeps the old file when the write fails, refused names, and files
-// that are not regular files.
+// UserFiles: the folder made from the game's exact name (and the one-time move of the
+// saves of the older folder name), whole-file round trips, atomic replacement that keeps
+// the old file when the write fails, refused names, links that would lead out of the
+// folder, and files that are not regular files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "core/services.h"
@@ -42,15 +45,18 @@ protected:
         TestUnsetEnv("XDG_DATA_HOME");
         fs::remove_all(root_);
     }
-    fs::path Folder() const { return root_ / "quola" / "My_Game__Part_2_"; }
+    fs::path Folder() const { return root_ / "quola" / SafeGameFolderName(prog_.name); }
+    fs::path Legacy() const { return root_ / "quola" / "My_Game__Part_2_"; }
     std::string Read(const char* name) {
         char buffer[256] = {};
         const int32_t n = files_->ReadUserFile(name, buffer, sizeof buffer);
         return n < 0 ? "(missing)" : std::string(buffer, static_cast<size_t>(n));
     }
+    // Entries below the folder, not counting the record of the game it belongs to.
     size_t Entries() const {
         size_t n = 0;
-        for (auto it = fs::recursive_directory_iterator(Folder()); it != fs::recursive_directory_iterator(); ++it) ++n;
+        for (auto it = fs::recursive_directory_iterator(Folder()); it != fs::recursive_directory_iterator(); ++it)
+            n += it->path().filename() != ".game-name";
         return n;
     }
 
@@ -144,13 +150,127 @@ TEST_F(UserFilesTest, AFifoIsNotReadAndDoesNotBlock) {
     EXPECT_EQ(files_->OpenUserFile("pipe", nullptr), nullptr);
 }
 
-TEST(UserFilesNames, GameNamesBecomePlainFolderNames) {
-    EXPECT_EQ(SafeGameFolderName("Quola Demo"), "Quola_Demo");
-    EXPECT_EQ(SafeGameFolderName("../../etc"), "_._.._etc");
-    EXPECT_EQ(SafeGameFolderName(".config"), "_config");
-    EXPECT_EQ(SafeGameFolderName(""), "game");
-    EXPECT_EQ(SafeGameFolderName(nullptr), "game");
-    EXPECT_EQ(SafeGameFolderName("Caf\xE9"), "Caf_");
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A link inside the folder leads nowhere: every operation through it fails and the
+// place it points to stays as it was.
+TEST_F(UserFilesTest, LinksInsideTheFolderNeverLeadOutOfIt) {
+    ASSERT_NE(files_->GetUserDirectory(), nullptr);
+    const fs::path outside = root_ / "outside";
+    WriteText(outside / "secret", "kept");
+    if (!TestMakeSymlink(outside.string(), (Folder() / "out").string()) ||
+        !TestMakeSymlink((outside / "secret").string(), (Folder() / "file").string()))
+        GTEST_SKIP() << "no symbolic links here";
+    char buffer[16];
+    EXPECT_EQ(files_->ReadUserFile("out/secret", buffer, sizeof buffer), -1);
+    EXPECT_EQ(files_->OpenUserFile("out/secret", nullptr), nullptr);
+    EXPECT_FALSE(files_->WriteUserFile("out/secret", "lost", 4));
+    EXPECT_FALSE(files_->WriteUserFile("out/new", "lost", 4));
+    EXPECT_FALSE(files_->DeleteUserFile("out/secret"));
+    EXPECT_FALSE(files_->RenameUserFile("out/secret", "mine"));
+    EXPECT_FALSE(files_->RenameUserFile("save", "out/taken"));
+    // A link at a file's own name is not read; a write replaces the link, not its target.
+    EXPECT_EQ(files_->ReadUserFile("file", buffer, sizeof buffer), -1);
+    ASSERT_TRUE(files_->WriteUserFile("file", "mine", 4));
+    EXPECT_FALSE(fs::is_symlink(Folder() / "file"));
+    EXPECT_EQ(Read("file"), "mine");
+    EXPECT_EQ(ReadText(outside / "secret"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+TEST(UserFilesNames, EachExactGameNameHasAFolderOfItsOwn) {
+    // Names kept byte for byte keep the folder earlier versions made.
+    for (const char* plain : {"Quola_Demo", "Space-Game.2", "a"}) {
+        EXPECT_EQ(SafeGameFolderName(plain), plain);
+        EXPECT_EQ(LegacyGameFolderName(plain), plain);
+    }
+    // Others get the mapped name and a hash of the exact name.
+    const char* lossy[] = {"My Game", "My!Game", "My Game ", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
+                           "\xE6\x97\x85\xE4\xBA\xBA", ".config", "", "../../etc", "Caf\xE9"};
+    std::vector<std::string> folders;
+    for (const char* name : lossy) {
+        SCOPED_TRACE(name);
+        const std::string folder = SafeGameFolderName(name);
+        const std::string legacy = LegacyGameFolderName(name);
+        ASSERT_EQ(folder.size(), legacy.size() + 9) << folder;
+        EXPECT_EQ(folder.substr(0, legacy.size()), legacy);
+        EXPECT_EQ(folder[legacy.size()], '~');
+        EXPECT_EQ(folder, SafeGameFolderName(name)) << "stable";
+        EXPECT_TRUE(IsSafeUserFileName(folder.c_str())) << "a plain folder name";
+        for (const std::string& other : folders) EXPECT_NE(folder, other);
+        folders.push_back(folder);
+    }
+    EXPECT_NE(SafeGameFolderName("My Game"), SafeGameFolderName("My_Game"));
+    EXPECT_EQ(LegacyGameFolderName("My Game"), LegacyGameFolderName("My_Game"));
+    EXPECT_EQ(LegacyGameFolderName(""), "game");
+    EXPECT_EQ(SafeGameFolderName(nullptr), SafeGameFolderName(""));
+    // The longest names still fit a file name.
+    EXPECT_EQ(SafeGameFolderName(std::string(255, 'x').c_str()), std::string(255, 'x'));
+    EXPECT_LE(SafeGameFolderName(std::string(255, ' ').c_str()).size(), 255u);
+}
+
+// The saves of the older folder name move once to the new one, with a log line; never
+// into a folder that exists, never from a folder another game has claimed or a link.
+TEST_F(UserFilesTest, SavesOfTheOlderFolderNameMoveOnceAndOnlyWhenSurelyThisGames) {
+    enum class Before { Plain, NewExists, ClaimedByOther, ClaimedBySelf, IsLink };
+    struct Case {
+        const char* name;
+        Before before;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"plain", Before::Plain, true},
+        {"new folder exists", Before::NewExists, false},
+        {"claimed by another game", Before::ClaimedByOther, false},
+        {"claimed by this game", Before::ClaimedBySelf, true},
+        {"a link", Before::IsLink, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "quola");
+        ResetUserFiles();
+        if (c.before == Before::IsLink) {
+            WriteText(root_ / "elsewhere" / "save.dat", "old save");
+            if (!TestMakeSymlink((root_ / "elsewhere").string(), Legacy().string())) continue;
+        } else {
+            WriteText(Legacy() / "save.dat", "old save");
+        }
+        if (c.before == Before::NewExists) WriteText(Folder() / "save.dat", "new save");
+        if (c.before == Before::ClaimedByOther) WriteText(Legacy() / ".game-name", "My_Game__Part_2_");
+        if (c.before == Before::ClaimedBySelf) WriteText(Legacy() / ".game-name", prog_.name);
+        LogSince log;
+        ASSERT_NE(files_->GetUserDirectory(), nullptr);
+        const std::string moved_line =
+            "> user files: saves moved from 'My_Game__Part_2_' to '" + SafeGameFolderName(prog_.name) + "'";
+        EXPECT_EQ(log.Has(moved_line), c.moved);
+        if (c.moved) {
+            EXPECT_EQ(Read("save.dat"), "old save");
+            EXPECT_FALSE(fs::exists(Legacy()));
+        } else {
+            EXPECT_EQ(ReadText(Legacy() / "save.dat"), "old save") << "the old folder stays whole";
+            EXPECT_EQ(Read("save.dat"), c.before == Before::NewExists ? "new save" : "(missing)");
+        }
+        if (c.before == Before::ClaimedByOther) {
+            EXPECT_TRUE(log.Has("> user files: 'My_Game__Part_2_' belongs to the game 'My_Game__Part_2_': its saves "
+                                "stay there"));
+        }
+        // The folder is claimed now; a later start moves nothing again.
+        EXPECT_EQ(ReadText(Folder() / ".game-name"), prog_.name);
+        WriteText(Legacy() / "late.dat", "x");
+        ResetUserFiles();
+        LogSince again;
+        ASSERT_NE(files_->GetUserDirectory(), nullptr);
+        EXPECT_FALSE(again.Has(moved_line));
+        EXPECT_EQ(Read("late.dat"), "(missing)");
+    }
 }
 
 }  // namespace

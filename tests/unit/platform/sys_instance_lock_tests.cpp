@@ -1,6 +1,8 @@
 // The single-instance lock: another process holding it makes the acquire fail, the lock
-// goes with the process, and the game's name never picks the lock file's directory.
+// goes with the process, the game's name never picks the lock file's directory, and
+// without a runtime directory of the user's own the lock goes to the per-user folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,19 +21,31 @@ protected:
     void SetUp() override {
         dir_ = TestMakeTempFolder("/tmp/quola-sys-lock-");
         ASSERT_FALSE(dir_.empty());
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        had_old_ = old != nullptr;
-        if (old) old_ = old;
+        data_ = TestMakeTempFolder("/tmp/quola-sys-lock-data-");
+        ASSERT_FALSE(data_.empty());
+        Keep("XDG_RUNTIME_DIR", 0);
+        Keep("XDG_DATA_HOME", 1);
         TestSetEnv("XDG_RUNTIME_DIR", dir_.c_str());
+        TestSetEnv("XDG_DATA_HOME", data_.c_str());
     }
     void TearDown() override {
-        if (had_old_) TestSetEnv("XDG_RUNTIME_DIR", old_.c_str());
-        else TestUnsetEnv("XDG_RUNTIME_DIR");
+        for (int i = 0; i < 2; ++i) {
+            if (had_old_[i]) TestSetEnv(names_[i], old_[i].c_str());
+            else TestUnsetEnv(names_[i]);
+        }
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
+        std::filesystem::remove_all(data_, ec);
     }
-    std::string dir_, old_;
-    bool had_old_ = false;
+    void Keep(const char* name, int i) {
+        names_[i] = name;
+        const char* old = std::getenv(name);
+        had_old_[i] = old != nullptr;
+        if (old) old_[i] = old;
+    }
+    std::string dir_, data_, old_[2];
+    const char* names_[2] = {};
+    bool had_old_[2] = {};
 };
 
 // Starts a child that takes the lock for name, reports the result and waits to be released.
@@ -100,11 +114,26 @@ TEST_F(SysInstanceLock, NameOnlyPicksAHashedFileInTheRuntimeDirectory) {
     EXPECT_EQ(access(SysInstanceLockPath("../../escape").c_str(), F_OK), 0);
 }
 
-TEST_F(SysInstanceLock, RelativeOrMissingRuntimeDirectoryFallsBackToTmp) {
-    TestSetEnv("XDG_RUNTIME_DIR", "relative/dir");
-    EXPECT_EQ(SysInstanceLockPath("x").rfind("/tmp/quola-", 0), 0u);
-    TestSetEnv("XDG_RUNTIME_DIR", (dir_ + "/missing").c_str());
-    EXPECT_EQ(SysInstanceLockPath("x").rfind("/tmp/quola-", 0), 0u);
+// Another user can make a file in a shared folder first and hold it: without a runtime
+// directory that only this user may write to, the lock lives in the per-user folder.
+TEST_F(SysInstanceLock, WithoutAPrivateRuntimeDirectoryTheLockIsInThePerUserFolder) {
+    const std::string shared = dir_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);  // like /tmp
+    const std::regex per_user(data_ + "/quola/\\.quola-[0-9a-f]{16}\\.lock");
+    for (const char* runtime : {"", "relative/dir", "missing", "shared"}) {
+        SCOPED_TRACE(runtime);
+        const std::string value = runtime[0] == 0 || runtime[0] == 'r' ? runtime : dir_ + "/" + runtime;
+        if (runtime[0] == 0) TestUnsetEnv("XDG_RUNTIME_DIR");
+        else TestSetEnv("XDG_RUNTIME_DIR", value.c_str());
+        const std::string path = SysInstanceLockPath("Space Game");
+        EXPECT_TRUE(std::regex_match(path, per_user)) << path;
+    }
+    // The folder is made on the way, and the lock works there as in the runtime directory.
+    LockHolder holder("Space Game");
+    ASSERT_TRUE(holder.took);
+    EXPECT_FALSE(SysAcquireInstanceLock("Space Game"));
+    EXPECT_EQ(access(SysInstanceLockPath("Space Game").c_str(), F_OK), 0);
 }
 
 }  // namespace
