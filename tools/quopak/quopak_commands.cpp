@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/log.h"
 #include "files/pak.h"
 #include "sys/fs.h"
+#include "sys/output_file.h"
 
 namespace {
 
@@ -84,24 +86,28 @@ void PrintLoggedProblems() {
     }
 }
 
-bool CopyBytes(FILE* in, FILE* out, uint32_t size) {
+// Copies size bytes; false on a short read or write, with the system's reason of a
+// failed write in write_errno.
+bool CopyBytes(FILE* in, FILE* out, uint32_t size, int& write_errno) {
     std::vector<unsigned char> buffer(65536);
     while (size > 0) {
         size_t chunk = size < buffer.size() ? size : buffer.size();
         if (std::fread(buffer.data(), 1, chunk, in) != chunk) return false;
-        if (std::fwrite(buffer.data(), 1, chunk, out) != chunk) return false;
+        if (std::fwrite(buffer.data(), 1, chunk, out) != chunk) {
+            write_errno = SysStreamErrno(out);
+            return false;
+        }
         size -= static_cast<uint32_t>(chunk);
     }
     return true;
 }
 
-// Writes one member to destination/name, creating the directories on the way; never
-// through a link, never over a directory or device.
-bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& destination) {
-    // Separators are '/' or '\\'; empty and "." components ("a//b", "./a") are dropped.
+// A stored name as a path below the destination: separators are '/' or '\\'; empty
+// and "." components ("a//b", "./a") are dropped.
+std::string MemberPath(const char* name) {
     std::string relative;
     std::string part;
-    for (const char* p = entry.name;; ++p) {
+    for (const char* p = name;; ++p) {
         if (*p != 0 && !IsSeparator(*p)) {
             part += *p;
             continue;
@@ -110,19 +116,68 @@ bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& des
         part.clear();
         if (*p == 0) break;
     }
+    return relative;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The member paths of a pak, in lower case (some file systems ignore case).
+using MemberPaths = std::set<std::string>;
+
+// Where a member is written before it takes its place: its path + ".tmp", or + ".N.tmp"
+// when the pak holds a member of that name, whose extracted file must not be taken.
+std::string TemporaryPath(const std::string& relative, const MemberPaths& members) {
+    std::string candidate = relative + ".tmp";
+    for (int n = 1; members.count(Lower(candidate)) != 0; ++n) candidate = relative + "." + std::to_string(n) + ".tmp";
+    return candidate;
+}
+
+// Why nothing may be written over what stands at path (a directory, FIFO, device), or
+// empty when a file or link there may be replaced, or nothing stands there.
+std::string InTheWay(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(path, error).type();
+    switch (type) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::symlink: return "";
+    case std::filesystem::file_type::directory: return "a directory stands there";
+    case std::filesystem::file_type::fifo: return "a FIFO stands there";
+    default: return error ? error.message() : "a special file stands there";
+    }
+}
+
+// Writes one member to destination/name, creating the directories on the way; never
+// through a link, never over a directory or device. The bytes go to a temporary file
+// beside the member's place, which replaces what stood there only when complete: a
+// full disk leaves the old file as it was.
+bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& destination, const MemberPaths& members) {
+    const std::string relative = MemberPath(entry.name);
+    const std::string temp_relative = TemporaryPath(relative, members);
     const std::string shown = EscapedName(entry.name);
-    std::string reason;
-    FILE* out = SysCreateFileBeneath(destination.c_str(), relative.c_str(), &reason);
+    const std::string target = destination + "/" + relative;
+    const std::string temp = destination + "/" + temp_relative;
+    std::string reason = InTheWay(target);
+    FILE* out = reason.empty() ? SysCreateFileBeneath(destination.c_str(), temp_relative.c_str(), &reason) : nullptr;
     if (out == nullptr) {
         std::fprintf(stderr, "quopak: cannot create member '%s' under '%s': %s\n", shown.c_str(),
                      destination.c_str(), reason.c_str());
         return false;
     }
-    bool ok = std::fseek(pak_file, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
-              CopyBytes(pak_file, out, entry.size);
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "quopak: writing member '%s' failed\n", shown.c_str());
-    return ok;
+    const bool read = std::fseek(pak_file, static_cast<long>(entry.offset), SEEK_SET) == 0;
+    int errnum = 0;
+    const bool copied = read && CopyBytes(pak_file, out, entry.size, errnum);
+    if (!SysCommitOutputFile(out, temp.c_str(), target.c_str(), copied, errnum)) {
+        if (errnum != 0)
+            std::fprintf(stderr, "quopak: writing member '%s' failed: %s\n", shown.c_str(), std::strerror(errnum));
+        else
+            std::fprintf(stderr, "quopak: writing member '%s' failed\n", shown.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Warnings of a readable pak: members whose data overlap, names stored twice
@@ -153,9 +208,7 @@ int PrintSuspects(const PakRecord& pak, const char* pak_path) {
     }
     std::map<std::string, int32_t> first_of;
     for (int32_t i = 0; i < pak.count; ++i) {
-        std::string lower(pak.entries[i].name);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto [it, inserted] = first_of.emplace(lower, i);
+        auto [it, inserted] = first_of.emplace(Lower(pak.entries[i].name), i);
         if (!inserted) {
             std::printf("%s: warning: member %d ('%s') has the name of member %d; lookups find only the first\n",
                         pak_path, i, EscapedName(pak.entries[i].name).c_str(), it->second);
@@ -249,6 +302,8 @@ int QuopakExtract(const char* pak_path, const char* destination) {
         return 1;
     }
     int status = 0;
+    MemberPaths members;
+    for (int32_t i = 0; i < pak.count; ++i) members.insert(Lower(MemberPath(pak.entries[i].name)));
     for (int32_t i = 0; i < pak.count; ++i) {
         const PakEntry& entry = pak.entries[i];
         const char* why = nullptr;
@@ -257,7 +312,7 @@ int QuopakExtract(const char* pak_path, const char* destination) {
             status = 1;
             continue;
         }
-        if (!ExtractMember(pak.file, entry, dest)) status = 1;
+        if (!ExtractMember(pak.file, entry, dest, members)) status = 1;
     }
     ClosePak(pak);
     return status;

@@ -1,6 +1,7 @@
 // quopak: extraction never writes outside its destination nor through a link; build
 // and verify agree with the reader; verify's warnings; names printed escaped.
 #include <cerrno>
+#include <cstring>
 
 #include "files_fixture.h"
 #include "quopak_commands.h"
@@ -62,6 +63,47 @@ TEST_F(FilesQuopak, ExtractNeverWritesThroughALinkOrOverASpecialFile) {
     EXPECT_EQ(ReadFileBytes("dest/p/b.txt"), (Bytes{'b'}));
     EXPECT_FALSE(std::filesystem::exists("outside/c.txt"));
     EXPECT_TRUE(std::filesystem::is_fifo("dest/p/fifo"));
+}
+
+// A member is written beside its place and replaces the file there only when whole: a
+// failed write (injected, or a real disk of 8 KB where one can be mounted) keeps the old
+// file and leaves no temporary one.
+TEST_F(FilesQuopak, AFullDiskKeepsTheFileAtAMembersPlace) {
+    WriteFile("p.pak", MakePak({{"p/big", PatternBytes(70000, 3)}}));
+    WriteFile("dest/p/big", "old");
+    SysInjectFileFault("dest/p/big.tmp", SysFileFault::Write, ENOSPC);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(QuopakExtract("p.pak", "dest"), 1);
+    SysClearFileFaults();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("quopak: writing member 'p/big' failed: ") + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(ReadFileBytes("dest/p/big"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(std::filesystem::exists("dest/p/big.tmp"));
+
+    std::filesystem::create_directories("disk");
+    if (!TestMountSmallDisk("disk", 8)) GTEST_SKIP() << "no small disk can be mounted here";
+    WriteFile("disk/p/big", "old");
+    ::testing::internal::CaptureStderr();
+    const int status = QuopakExtract("p.pak", "disk");
+    ::testing::internal::GetCapturedStderr();
+    const Bytes kept = ReadFileBytes("disk/p/big");
+    const bool temporary_left = std::filesystem::exists("disk/p/big.tmp");
+    TestUnmount("disk");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(kept, (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(temporary_left);
+}
+
+// The temporary name never takes the file of another member.
+TEST_F(FilesQuopak, AMemberNamedLikeAnotherMembersTemporaryFileIsKept) {
+    WriteFile("p.pak", MakePak({{"p/a.tmp", {'t'}}, {"p/a", {'a'}}, {"p/A.1.TMP", {'u'}}}));
+    EXPECT_EQ(QuopakExtract("p.pak", "dest"), 0);
+    EXPECT_EQ(ReadFileBytes("dest/p/a.tmp"), (Bytes{'t'}));
+    EXPECT_EQ(ReadFileBytes("dest/p/a"), (Bytes{'a'}));
+    EXPECT_EQ(ReadFileBytes("dest/p/A.1.TMP"), (Bytes{'u'}));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("dest/p")) ++files;
+    EXPECT_EQ(files, 3u);
 }
 
 TEST_F(FilesQuopak, NamesArePrintedWithControlCharactersEscaped) {
