@@ -1,9 +1,13 @@
 /* UserFiles: the per-user folder of a game for its saves and settings, and file
    operations on it that never leave a half-written file behind.
    Obtain the table with GetInterface("UserFiles", "GetInterface").
-   The folder is $XDG_DATA_HOME/quola/<game name>/ ($HOME/.local/share when
-   XDG_DATA_HOME is unset or not absolute); <game name> is the record's name with every
-   character other than a letter, digit, '-', '_' or '.' turned into '_' (no leading dot).
+   The folder is $XDG_DATA_HOME/quola/<folder>/ ($HOME/.local/share when
+   XDG_DATA_HOME is unset or not absolute; %APPDATA%\quola\ on Windows), one per exact
+   game name: a name of only ASCII letters, digits, '-', '_' and '.' (no leading dot) is
+   <folder> itself; any other has every other byte (and a leading dot) turned into '_',
+   then '~' and 8 hex digits of a hash of the exact name. Saves in the folder of the
+   older mapping (without the hash) move there once. No operation follows a link inside
+   the folder.
    A NAME is relative to that folder: parts separated by '/', none empty, none starting
    with '.', no '\\' and no control characters ("save1.dat", "slots/2.sav"). A refused
    name fails the call with a log line. Every operation runs on the main thread. */
