@@ -11,6 +11,8 @@ SoundEntry* GetChanSound(uint32_t id);
 uint8_t ValidateRegistry(void);
 }
 
+// The function the mixer's messages go to now (MIXR_SetLogFunction's; null: none).
+MixrLogFn MixerLogFunction();
 // The channels the mixer uses since MIXR_InitAudio (the count asked, clamped to 8..64).
 int32_t MixerChannelCount();
 // Installs the play-list file loader hook (at start-up, before the module loads).

@@ -35,8 +35,12 @@ constexpr ErrorText kErrorTexts[] = {
 };
 
 void FeedingThread() {
-    MixerLog(1, "MIXR spawned feeding thread\n");
-    state.thread_running = true;
+    {
+        // The starting thread waits for this before it logs the spawn (see StartThread).
+        std::lock_guard<std::mutex> hold(state.thread_wake_lock);
+        state.thread_running = true;
+    }
+    state.thread_wake.notify_all();
     for (;;) {
         Update();
         if (state.thread_quit) break;
@@ -50,6 +54,17 @@ void FeedingThread() {
     }
     state.thread_running = false;
     MixerLog(1, "MIXR killed feeding thread\n");
+}
+
+// Starts the feeding thread and logs its spawn from the calling thread once it runs, so
+// the line has the same place among the caller's lines in every run.
+void StartThread() {
+    state.thread = std::thread(FeedingThread);
+    {
+        std::unique_lock<std::mutex> hold(state.thread_wake_lock);
+        state.thread_wake.wait(hold, [] { return state.thread_running.load(); });
+    }
+    MixerLog(1, "MIXR spawned feeding thread\n");
 }
 
 void StopThread() {
@@ -152,7 +167,7 @@ uint8_t InitAudio(int32_t frequency, int32_t count, int32_t no_thread) {
         }
     }
     if (!no_thread) {
-        state.thread = std::thread(FeedingThread);
+        StartThread();
         // The process may end without MIXR_ShutdownAudio (the window's close returns
         // from the entry point): the thread stops before the static objects it uses go.
         static const bool stop_at_exit = std::atexit(StopThread) == 0;

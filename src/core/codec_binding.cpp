@@ -14,6 +14,7 @@ PictureCodecInterface* picture_codec = nullptr;
 
 namespace {
 void* codec_library = nullptr;
+PictureCodecInterface codec_own_table{};
 const char kCodecFile[] = "picture_codec.dll";
 }  // namespace
 
@@ -43,6 +44,7 @@ bool LoadCodecModule() {
         LogFatal("<= Missing file: 'picture_codec.dll'.\n", reasons);
         return false;
     }
+    codec_own_table = *picture_codec;
     return true;
 }
 
@@ -51,6 +53,8 @@ void UnloadCodecModule() {
     if (codec_library) SysFreeLibrary(codec_library);
     codec_library = nullptr;
 }
+
+const PictureCodecInterface* CodecOwnTable() { return picture_codec ? &codec_own_table : nullptr; }
 
 extern "C" void CodecLogSink(const char* text) { LogAfterLine(text); }
 

@@ -10,6 +10,9 @@ extern PictureCodecInterface* picture_codec;
 // on failure logs the missing-file line and returns false (no message box here).
 bool LoadCodecModule();
 void UnloadCodecModule();
+// The codec's table as the codec filled it when it was loaded (null before), so that
+// entries a game module wrote into it can be put back.
+const PictureCodecInterface* CodecOwnTable();
 // The codec's message function: its lines go to the log after the line being written.
 extern "C" void CodecLogSink(const char* text);
 // Hands the pixels back to the codec, identified by the pixel pointer alone.

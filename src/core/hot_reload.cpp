@@ -1,21 +1,26 @@
 // Hot reload: the new build is copied and loaded beside the old module (a build that
-// does not load changes nothing), the old module saves its state and shuts down, and
-// the new record takes its place with the host's parameters, so the window, the mixer
-// and every cache run on. The copy is removed once it is mapped. The same watch serves
-// the reload of bitmaps whose files change (asset_reload.cpp).
+// does not load changes nothing), the old module saves its state and shuts down, every
+// pointer into it that the host keeps goes back to the host's own, and the new record
+// takes its place with the host's parameters, so the window, the mixer and every cache
+// run on. The copy is removed once it is mapped. The same watch serves the reload of
+// bitmaps whose files change (asset_reload.cpp).
 #include "core/hot_reload.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "audio/audio_services.h"
 #include "core/asset_reload.h"
+#include "core/codec_binding.h"
 #include "core/host.h"
 #include "core/log.h"
 #include "core/prog_module.h"
 #include "core/services.h"
+#include "gfx/gfx_services.h"
+#include "gfx/gfx_state.h"
 #include "quola/hotreload.h"
 #include "sys/clock.h"
 #include "sys/dynlib.h"
@@ -23,21 +28,24 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kModuleFile[] = "prog.dll";
 constexpr uint64_t kSettleMicroseconds = 300000;  // a build is taken once it has been quiet this long
 
 struct HotReloadState {
     bool started = false;
+    bool announced = false;  // the developer-mode line, written at the first reload
     SysFileWatch* watch = nullptr;
     bool pending = false;
     uint64_t last_change_us = 0;
-    int copies = 0;
     // Copies that could not be removed while loaded (Windows keeps a loaded file).
-    std::vector<fs::path> leftovers;
+    std::vector<std::string> leftovers;
 };
 HotReloadState reload;
+
+// What the host keeps in place of a new build's record once its Init refused: the frame
+// loop ends at once, and the Shutdown it then calls is this empty one of the host.
+ProgInterface refused_record;
+void NoShutdown() {}
 
 void Start() {
     reload.started = true;
@@ -46,9 +54,7 @@ void Start() {
         Log("WARNING: hot reload: prog.dll cannot be watched: %s\n", SysFileWatchError());
         SysFileWatchClose(reload.watch);
         reload.watch = nullptr;
-        return;
     }
-    Log("> developer mode: a new build of prog.dll is loaded while the game runs\n");
 }
 
 // The new record takes the host's parameters (the window, sound and network were made
@@ -63,31 +69,91 @@ void Adopt(ProgInterface* record, const ProgInterface* old) {
     if (!std::memchr(record->name, 0, sizeof record->name)) std::snprintf(record->name, sizeof record->name, "%s", old->name);
 }
 
+using Slot = void (*)();
+
+// The offsets of a table's function slots (from first to the table's end) that lead into
+// the library: entries a module wrote into a table the host keeps.
+std::vector<size_t> SlotsInto(void* library, const void* table, size_t first, size_t size) {
+    std::vector<size_t> found;
+    const auto* bytes = static_cast<const unsigned char*>(table);
+    for (size_t at = first; at + sizeof(Slot) <= size; at += sizeof(Slot)) {
+        Slot fn;
+        std::memcpy(&fn, bytes + at, sizeof fn);
+        if (fn && SysLibraryHolds(library, reinterpret_cast<const void*>(fn))) found.push_back(at);
+    }
+    return found;
+}
+
+void CopySlots(void* table, const void* own, const std::vector<size_t>& slots) {
+    for (size_t at : slots)
+        std::memcpy(static_cast<unsigned char*>(table) + at, static_cast<const unsigned char*>(own) + at, sizeof(Slot));
+}
+
+// The services table as the host has it now (the drawing back-end's entries included),
+// built aside: the table itself and the sequence hook stay as they are.
+CoreInterface HostOwnServices() {
+    const CoreInterface current = core_interface;
+    void (*const sequence_hook)() = PostSequenceHook;
+    BuildCoreInterface();
+    if (gfx.backend.restore_services) gfx.backend.restore_services();
+    const CoreInterface own = core_interface;
+    core_interface = current;
+    PostSequenceHook = sequence_hook;
+    return own;
+}
+
+// Before the old module's code is unmapped, every pointer into it that the host keeps
+// goes back to the host's own: entries the module wrote into the services, mixer and
+// codec tables, the mixer's log function and the codec's message function. Otherwise
+// the next call through one of them jumps into unmapped code.
+void PutBackHostPointers(void* old_library) {
+    std::string what;
+    const auto note = [&what](const char* text, size_t count) {
+        if (count == 0) return;
+        what += (what.empty() ? "" : ", ") + (count > 1 ? std::to_string(count) + " " : std::string()) + text;
+    };
+    // The mixer's table first: building the services aside fills it again.
+    const size_t mixer_slots =
+        SlotsInto(old_library, mixer, offsetof(MixrInterface, MIXR_InitAudio), sizeof *mixer).size();
+    const std::vector<size_t> services =
+        SlotsInto(old_library, &core_interface, offsetof(CoreInterface, Log), sizeof core_interface);
+    if (!services.empty()) {
+        const CoreInterface own = HostOwnServices();
+        CopySlots(&core_interface, &own, services);
+    }
+    note("services entries", services.size());
+    if (mixer_slots) mixer = GetMixrInterface();  // writes every operation of the table again
+    note("mixer entries", mixer_slots);
+    if (picture_codec) {
+        const std::vector<size_t> codec_slots =
+            SlotsInto(old_library, picture_codec, 0, sizeof *picture_codec);
+        CopySlots(picture_codec, CodecOwnTable(), codec_slots);
+        note("codec entries", codec_slots.size());
+        // The codec cannot be asked which function it holds: the host's own goes back in any case.
+        if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(CodecLogSink);
+    }
+    if (SysLibraryHolds(old_library, reinterpret_cast<const void*>(MixerLogFunction()))) {
+        mixer->MIXR_SetLogFunction(LogSink);
+        note("the mixer log function", 1);
+    }
+    // One line, within the console's line length.
+    if (!what.empty()) Log("hot reload: the host's own put back for the old module's %s\n", what.c_str());
+}
+
 }  // namespace
 
 void* LoadLibraryCopy(const char* file_name, std::string& error) {
-    std::error_code ec;
-    // Named by the clock and a count, so two games reloading at once never share a copy.
-    const fs::path copy = fs::temp_directory_path(ec) / ("quola-reload-" + std::to_string(SysMicroseconds()) + "-" +
-                                                         std::to_string(++reload.copies) + ".dll");
-    if (!fs::copy_file(file_name, copy, fs::copy_options::overwrite_existing, ec)) {
-        error = "not copied: " + ec.message();
-        return nullptr;
-    }
-    const std::u8string copy_name = copy.u8string();  // the engine's names are UTF-8 everywhere
-    void* library = SysLoadLibrary(reinterpret_cast<const char*>(copy_name.c_str()));
+    std::string leftover;
+    void* library = SysLoadLibraryCopy(file_name, &leftover);
     if (!library) error = SysLibraryError();
-    // Mapped now (or refused): the file is not needed, where the system lets it go.
-    if (!fs::remove(copy, ec) && fs::exists(copy, ec)) reload.leftovers.push_back(copy);
+    if (!leftover.empty()) reload.leftovers.push_back(leftover);
     return library;
 }
 
 void RemoveUnusedLibraryCopies() {
-    std::vector<fs::path> still;
-    for (const fs::path& copy : reload.leftovers) {
-        std::error_code ec;
-        if (!fs::remove(copy, ec) && fs::exists(copy, ec)) still.push_back(copy);
-    }
+    std::vector<std::string> still;
+    for (const std::string& copy : reload.leftovers)
+        if (!SysRemoveLibraryCopy(copy)) still.push_back(copy);
     reload.leftovers.swap(still);
 }
 
@@ -102,7 +168,11 @@ bool ReloadProgModule(const char* file_name) {
         return false;
     }
     auto get = reinterpret_cast<QP_GetInterfaceFn>(SysGetSymbol(library, QUOLA_PROG_ENTRY));
-    ProgInterface* record = get ? get() : nullptr;
+    ProgInterface* record = nullptr;
+    if (get) {
+        RunningCallback running("QP_GetInterface");
+        record = get();
+    }
     if (!record || record == old) {
         Log("hot reload: the new %s has no usable QP_GetInterface; the old module keeps running\n", file_name);
         SysFreeLibrary(library);
@@ -121,7 +191,10 @@ bool ReloadProgModule(const char* file_name) {
     int32_t saved = -1;
     if (auto save = reinterpret_cast<QP_SaveStateFn>(SysGetSymbol(ProgModuleLibrary(), QUOLA_SAVE_STATE_ENTRY))) {
         state.resize(QUOLA_STATE_MAX_BYTES);
-        saved = save(state.data(), QUOLA_STATE_MAX_BYTES);
+        {
+            RunningCallback running("QP_SaveState");
+            saved = save(state.data(), QUOLA_STATE_MAX_BYTES);
+        }
         if (saved > QUOLA_STATE_MAX_BYTES) {
             Log("WARNING: hot reload: QP_SaveState returned %d bytes, more than %d; nothing is handed over\n", saved,
                 QUOLA_STATE_MAX_BYTES);
@@ -129,17 +202,34 @@ bool ReloadProgModule(const char* file_name) {
         }
     }
     Log("hot reload: a new build of %s: the old module shuts down\n", file_name);
-    if (old->Shutdown) old->Shutdown();
+    {
+        RunningCallback running("Shutdown");
+        if (old->Shutdown) old->Shutdown();
+    }
+    PutBackHostPointers(ProgModuleLibrary());
     Adopt(record, old);
     host.prog = record;
     ReplaceProgModuleLibrary(library);  // the old module's code is gone from here on
     RemoveUnusedLibraryCopies();
     auto restore = reinterpret_cast<QP_RestoreStateFn>(SysGetSymbol(library, QUOLA_RESTORE_STATE_ENTRY));
-    if (saved >= 0 && restore) restore(state.data(), saved);
+    if (saved >= 0 && restore) {
+        RunningCallback running("QP_RestoreState");
+        restore(state.data(), saved);
+    }
     Log("hot reload: the new module starts (%s)\n",
         saved >= 0 && restore ? "its state handed over" : "without a state handed over");
-    if (!record->Init()) {
-        Log("ERROR: hot reload: the new module's Init failed; quitting\n");
+    bool init_ok;
+    {
+        RunningCallback running("Init");
+        init_ok = record->Init();
+    }
+    if (!init_ok) {
+        // As at start-up: a module whose Init refused gets no Shutdown.
+        Log("ERROR: hot reload: the new module's Init failed; the game ends without its Shutdown\n");
+        refused_record = *record;
+        refused_record.Shutdown = NoShutdown;
+        refused_record.Event = nullptr;
+        host.prog = &refused_record;
         Quit();
         return false;
     }
@@ -165,5 +255,8 @@ void PollHotReload() {
     ReloadSettledAssets(now, kSettleMicroseconds);
     if (!reload.pending || now - reload.last_change_us < kSettleMicroseconds) return;
     reload.pending = false;
+    // Said once, when it first matters: a run without a reload logs as without developer mode.
+    if (!reload.announced) Log("> developer mode: a new build of prog.dll is loaded while the game runs\n");
+    reload.announced = true;
     ReloadProgModule(kModuleFile);
 }

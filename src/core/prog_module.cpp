@@ -32,7 +32,11 @@ ProgInterface* LoadProgModule(const char* file_name) {
         prog_library = nullptr;
         return nullptr;
     }
-    ProgInterface* record = get();
+    ProgInterface* record;
+    {
+        RunningCallback running("QP_GetInterface");
+        record = get();
+    }
     if (!record) {
         // The library stays loaded.
         LogFatal("<= [FATAL] ProgImp Library, QP_GetInterface failed.\n", "QP_GetInterface returned null");

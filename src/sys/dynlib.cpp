@@ -5,12 +5,14 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -110,7 +112,98 @@ bool CheckElfFile(const std::string& path, std::string* why) {
     return true;
 }
 
+// Copies from into a new file at to (never an existing name, never through a link).
+bool CopyExclusively(const char* from, const std::string& to, std::string* why) {
+    const int in = open(from, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        *why = std::string(from) + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        *why = std::string(from) + ": not a regular file";
+        return false;
+    }
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (out < 0) {
+        *why = to + ": " + std::strerror(errno);
+        close(in);
+        return false;
+    }
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *why = std::string(from) + ": " + std::strerror(errno);
+            ok = false;
+        }
+        if (n <= 0) break;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                *why = to + ": " + std::strerror(w < 0 ? errno : ENOSPC);
+                ok = false;
+            } else {
+                done += w;
+            }
+        }
+        if (!ok) break;
+    }
+    close(in);
+    if (close(out) != 0 && ok) {
+        *why = to + ": " + std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
+
+void* SysLoadLibraryCopy(const char* path, std::string* leftover) {
+    leftover->clear();
+    if (!path || !*path) {
+        dynlib_state.last_error = "empty library path";
+        return nullptr;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string temp = tmp && *tmp ? tmp : "/tmp";
+    std::string folder = temp + "/quola-reload-XXXXXX";
+    // mkdtemp makes a folder of a new name with mode 0700: nobody else can plant a file in it.
+    if (!mkdtemp(folder.data())) {
+        dynlib_state.last_error = "no private folder for the copy in '" + temp + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const std::string copy = folder + "/" + (slash ? slash + 1 : path);
+    std::string why;
+    void* library = nullptr;
+    if (!CopyExclusively(path, copy, &why)) dynlib_state.last_error = "not copied: " + why;
+    else library = SysLoadLibrary(copy.c_str());
+    // Mapped now (or refused): the file is not needed any more.
+    if (!SysRemoveLibraryCopy(copy)) *leftover = copy;
+    return library;
+}
+
+bool SysRemoveLibraryCopy(const std::string& copy) {
+    if (unlink(copy.c_str()) != 0 && errno != ENOENT) return false;
+    const size_t slash = copy.rfind('/');
+    return slash == std::string::npos || rmdir(copy.substr(0, slash).c_str()) == 0 || errno == ENOENT;
+}
+
+bool SysLibraryHolds(void* library, const void* address) {
+    if (!library || !address) return false;
+    // The object that holds the address, by its link map, against the library's own.
+    Dl_info info{};
+    struct link_map* holder = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 || !holder) return false;
+    struct link_map* own = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0) return false;
+    return own == holder;
+}
 
 void* SysLoadLibrary(const char* path) {
     if (!path || !*path) {

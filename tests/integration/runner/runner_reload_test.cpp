@@ -1,6 +1,8 @@
 // Hot reload under a running quola-run with developer_mode 1: a broken build leaves the
 // running module alone, a good one takes over with the state handed across and the
-// host's records at the same addresses, and without developer mode nothing is watched.
+// host's records at the same addresses, pointers into the old module go back to the
+// host's own, a new build's crash or refusal is its own, and without developer mode
+// nothing is watched.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,6 +58,14 @@ int StartGeneration1(const GameFolder& g, bool developer_mode, const std::string
                        g.File("runner.txt"), env);
 }
 
+// Generation 1 in developer mode, replaced by build once it runs; the run to its end.
+RunnerResult RunAndReplaceWith(const GameFolder& g, const std::string& build) {
+    const int pid = StartGeneration1(g, true);
+    EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.ReadText("module_out.txt");
+    Install(g, build);
+    return WaitRunner(pid, g.File("runner.txt"), 30000);
+}
+
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -100,6 +110,9 @@ TEST(RunnerHotReload, ABrokenBuildLeavesTheModuleAndAGoodOneTakesOverWithItsStat
     const int at = std::stoi(out.substr(shut + 18));
     EXPECT_TRUE(Has(out, "gen 2 init restored " + std::to_string(at))) << out;
     EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
+    // Developer mode is said once, at the first build that arrived.
+    EXPECT_EQ(Count(log, "> developer mode:"), 1) << log;
+    EXPECT_LT(log.find("> developer mode:"), log.find("did not load")) << log;
     // No copy of a build is left behind.
     EXPECT_TRUE(Has(log, "hot reload: a new build of prog.dll")) << log;
     for (const auto& e : fs::directory_iterator(temp))
@@ -131,7 +144,7 @@ TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
                                 {"--headless", "--video", "software", "--frames", "3000", "--input",
                                  g.File("keys.txt"), g.path()},
                                 g.File("runner.txt"), {"QUOLA_DEMO_GL=0"});
-    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "> developer mode:")) << g.ReadText("logs/quo_0001.log");
+    ASSERT_TRUE(WaitFor(g, "logs/quo_0001.log", "demo: hello from the demo game")) << g.ReadText("logs/quo_0001.log");
     // Well past the key's release before the new build arrives.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Install(g, (demo / "prog.dll").string());
@@ -143,6 +156,60 @@ TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
     EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
     EXPECT_TRUE(Has(log, "demo: a new build carries on: the square at 340, 300 after ")) << log;
     EXPECT_EQ(Count(log, "demo: hello from the demo game"), 2) << log;
+}
+
+// Generation 1 puts its own functions where the host keeps them; generation 2 calls
+// through each of them (and the mixer logs through its log function at shutdown): each
+// must reach the host's own, not the unloaded module.
+TEST(RunnerHotReload, PointersIntoTheOldModuleGoBackToTheHostsOwn) {
+    GameFolder g;
+    g.Write("hooks.txt", "");
+    g.Write("bad.png", "not a picture");
+    const RunnerResult r = RunAndReplaceWith(g, RELOAD_MODULE_2);
+    const std::string out = g.ReadText("module_out.txt");
+    const std::string log = g.ReadText("logs/quo_0001.log");
+    EXPECT_EQ(r.exit_code, 0) << r.output << log;
+    EXPECT_TRUE(Has(out, "gen 1 hooks installed 4")) << out;
+    EXPECT_TRUE(Has(out, "gen 2 volume 100")) << out;
+    EXPECT_TRUE(Has(out, "gen 2 fps is the host's 1")) << out;
+    EXPECT_TRUE(Has(out, "gen 2 bad picture 0")) << out;
+    EXPECT_TRUE(Has(log,
+                    "hot reload: the host's own put back for the old module's services entries, mixer entries, "
+                    "codec entries, the mixer log function\n"))
+        << log;
+    // The codec's and the mixer's messages reach the log again.
+    EXPECT_TRUE(Has(log, "picture_codec: cannot decode 'bad.png'")) << log;
+    EXPECT_TRUE(Has(log, "MIXR_ShutdownAudio ()")) << log;
+}
+
+// A new build that faults while it takes over is named in the crash line as at
+// start-up; one whose Init refuses ends the game without its Shutdown.
+TEST(RunnerHotReload, ANewBuildsCrashOrRefusalIsItsOwn) {
+    struct Case {
+        const char* word;
+        const char* crash;  // the function named, or null: Init refuses
+    };
+    const Case cases[] = {{"get", "QP_GetInterface"}, {"restore", "QP_RestoreState"}, {"init", "Init"}, {"refuse", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        GameFolder g;
+        g.Write("gen4.txt", c.word);
+        const RunnerResult r = RunAndReplaceWith(g, RELOAD_MODULE_4);
+        const std::string out = g.ReadText("module_out.txt");
+        const std::string log = g.ReadText("logs/quo_0001.log");
+        if (c.crash) {
+            EXPECT_EQ(r.exit_code, 6) << r.output;
+            EXPECT_TRUE(Has(r.output, std::string("[FATAL] crash: signal 11 (SIGSEGV) in the module's ") + c.crash + " at frame "))
+                << r.output;
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_TRUE(Has(out, "gen 4 init refuses 0")) << out;
+        EXPECT_TRUE(Has(out, "gen 1 shutdown at ")) << out;
+        EXPECT_FALSE(Has(out, "gen 4 shutdown")) << out;
+        EXPECT_TRUE(Has(log, "ERROR: hot reload: the new module's Init failed; the game ends without its Shutdown")) << log;
+        EXPECT_TRUE(Has(log, "-Shutdown Core")) << log;
+    }
 }
 
 TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
@@ -181,7 +248,9 @@ TEST(RunnerHotReload, AChangedPictureIsReloadedIntoTheSameRecord) {
     EXPECT_TRUE(WaitFor(g, "module_out.txt", "gen 1 pic 305")) << g.ReadText("module_out.txt");
     EndRunner(pid);
     WaitRunner(pid, g.File("runner.txt"), 10000);
-    EXPECT_TRUE(Has(g.ReadText("logs/quo_0001.log"), "..reloading bitmap 'pic.png' (3x5x")) << g.ReadText("logs/quo_0001.log");
+    const std::string log = g.ReadText("logs/quo_0001.log");
+    EXPECT_TRUE(Has(log, "..reloading bitmap 'pic.png' (3x5x")) << log;
+    EXPECT_FALSE(Has(log, "> developer mode")) << "developer mode adds no line without a new build:\n" << log;
 }
 
 // A rebuilt pak is opened again and the record of a member that changed takes the new

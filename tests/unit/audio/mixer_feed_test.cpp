@@ -1,7 +1,10 @@
 // The device side: start-up steps and their failures, the error texts, the feeding
 // thread, the half-buffer refill and the end of non-looping sounds, activity switching.
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "audio_test_support.h"
 
@@ -141,16 +144,36 @@ TEST_F(AudioFeed, SetActiveStopsAndRestartsButPausedChannelsStayPaused) {
     EXPECT_GT(device.calls[static_cast<int>(SoundCall::Restore)], 0);
 }
 
-TEST_F(AudioFeed, FeedingThreadLogsItsSpawnAndKill) {
+// The spawn is logged by the starting thread once the feeding thread runs, so it has
+// the same place among that thread's lines in every run; the thread logs its own end.
+namespace thread_lines {
+std::mutex lock;
+std::vector<std::string> lines;  // "caller: " or "feeder: " before each text
+std::thread::id caller;
+void Record(const char* text) {
+    std::lock_guard<std::mutex> hold(lock);
+    lines.push_back((std::this_thread::get_id() == caller ? "caller: " : "feeder: ") + std::string(text));
+}
+}  // namespace thread_lines
+
+TEST_F(AudioFeed, FeedingThreadSpawnIsLoggedByTheCallerOnceItRuns) {
+    using namespace thread_lines;
     SysUseFakeClock(nullptr);
+    caller = std::this_thread::get_id();
+    lines.clear();
+    m->MIXR_SetLogFunction(Record);
     ASSERT_TRUE(m->MIXR_InitAudio(22050, 32, 0));
-    for (int i = 0; i < 200 && !mixr::state.thread_running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(mixr::state.thread_running);
+    EXPECT_TRUE(mixr::state.thread_running) << "running when InitAudio returns";
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(lines, (std::vector<std::string>{"caller: MIXR_InitAudio ()\n", "caller: MIXR spawned feeding thread\n"}));
+    }
     m->MIXR_ShutdownAudio();
     EXPECT_FALSE(mixr::state.thread_running);
-    EXPECT_NE(log.find("MIXR spawned feeding thread\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("MIXR_ShutdownAudio ()\n"), std::string::npos);
-    EXPECT_NE(log.find("MIXR killed feeding thread\n"), std::string::npos);
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "caller: MIXR_ShutdownAudio ()\n");
+    EXPECT_EQ(lines[3], "feeder: MIXR killed feeding thread\n");
 }
 
 TEST(AudioDevice, MixesWithGainPanResamplingAndSaturation) {

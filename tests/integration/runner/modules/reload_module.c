@@ -6,7 +6,14 @@
    its Init. With a "pic.png" in the folder it loads it once and writes every tenth
    frame "gen G pic W x H" as W * 100 + H (asset reload keeps the record); with a
    "data.pak" it takes pic.png from that pak (resource base "data"). Built with
-   NO_FRAME its record has no Frame callback (a build the host must refuse). */
+   NO_FRAME its record has no Frame callback (a build the host must refuse).
+   With a "hooks.txt" in the folder, generation 1 installs its own functions where the
+   host keeps them (the mixer's log function, the codec's message function, an entry of
+   the services, mixer and codec tables) and generation 2 calls through each in its
+   Init. Generation 4 reads one word from "gen4.txt": "get", "restore" or "init" make it
+   fault in QP_GetInterface, QP_RestoreState or Init, "refuse" makes its Init return
+   false. */
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -44,6 +51,57 @@ static void Out(const char* format, int a) {
     fclose(f);
 }
 
+static int Exists(const char* name) {
+    FILE* f = fopen(name, "rb");
+    if (f) fclose(f);
+    return f != NULL;
+}
+
+/* Generation 4's word from gen4.txt. */
+static int Gen4Is(const char* word) {
+    char text[16] = "";
+    FILE* f = GENERATION == 4 ? fopen("gen4.txt", "rb") : NULL;
+    if (!f) return 0;
+    if (fscanf(f, "%15s", text) != 1) text[0] = 0;
+    fclose(f);
+    return strcmp(text, word) == 0;
+}
+
+static void CrashIf(const char* where) {
+    if (Gen4Is(where)) *(volatile int*)(uintptr_t)8 = 1;
+}
+
+/* Generation 1's functions, put where the host keeps them. */
+static void ModuleMixerLog(const char* text) { (void)text; }
+static void ModuleCodecMessage(const char* text) { (void)text; }
+static float ModuleGetFps(void) { return 1.0f; }
+static float ModuleGetMasterVolume(void) { return 0.5f; }
+static uint8_t (*codec_decode_memory)(PictureCodecImage*, const char*, const void*, int32_t);
+static uint8_t ModuleDecodeMemory(PictureCodecImage* image, const char* path, const void* data, int32_t length) {
+    return codec_decode_memory(image, path, data, length);
+}
+
+static void Hooks(void) {
+    MixrInterface* mixer = (MixrInterface*)prog.core->GetInterface("MIXR", "GetInterface");
+    PictureCodecInterface* codec = (PictureCodecInterface*)prog.core->GetInterface("PictureCodec", "GetInterface");
+    if (GENERATION == 1) {
+        mixer->MIXR_SetLogFunction(ModuleMixerLog);
+        mixer->MIXR_GetMasterVolume = ModuleGetMasterVolume;
+        codec->SetMessageFunction(ModuleCodecMessage);
+        codec_decode_memory = codec->DecodeMemory;
+        codec->DecodeMemory = ModuleDecodeMemory;
+        prog.core->GetFps = ModuleGetFps;
+        Out("hooks installed %d", 4);
+        return;
+    }
+    /* Each call reaches what the host holds now: a function of generation 1 would be
+       unmapped code. A picture that does not decode has the codec say why. */
+    Out("volume %d", (int)(mixer->MIXR_GetMasterVolume() * 100.0f));
+    Out("fps is the host's %d", prog.core->GetFps() != 1.0f);
+    Bitmap* bad = prog.core->LoadBitmap("bad.png");
+    Out("bad picture %d", bad ? bad->width : -1);
+}
+
 __attribute__((visibility("default"))) int32_t QP_SaveState(void* buffer, int32_t capacity) {
     struct HandOver h;
     if (capacity < (int32_t)sizeof h) return -1;
@@ -55,6 +113,7 @@ __attribute__((visibility("default"))) int32_t QP_SaveState(void* buffer, int32_
 
 __attribute__((visibility("default"))) void QP_RestoreState(const void* data, int32_t size) {
     struct HandOver h;
+    CrashIf("restore");
     if (size != (int32_t)sizeof h) return;
     memcpy(&h, data, sizeof h);
     frames = h.frames;
@@ -63,6 +122,12 @@ __attribute__((visibility("default"))) void QP_RestoreState(const void* data, in
 }
 
 static uint8_t Init(void) {
+    CrashIf("init");
+    if (Gen4Is("refuse")) {
+        Out("init refuses %d", 0);
+        return 0;
+    }
+    if (Exists("hooks.txt")) Hooks();
     Bitmap* again = prog.core->CreateBitmap("marker", 4, 4, 0);
     if (marker && again != marker) Out("marker moved %d", 0);
     marker = again;
@@ -90,6 +155,7 @@ static void Frame(float seconds) {
 }
 
 __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
+    CrashIf("get");
     memset(&prog, 0, sizeof prog);
     snprintf(prog.name, sizeof prog.name, "%s", "Reload Test Module");
     prog.version = (float)GENERATION;
