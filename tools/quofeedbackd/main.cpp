@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
         return 1;
     case ServerOpenResult::kOk: break;
     }
+    if (!ServerCheckOutput(o.output, error)) {
+        std::fprintf(stderr, "quofeedbackd: cannot write %s: %s\n", o.output.c_str(), error.c_str());
+        ServerClose();
+        return 1;
+    }
     ServerWatchStop();
     std::printf("quofeedbackd: listening on %s, writing %s\n", bound.c_str(), o.output.c_str());
     std::fflush(stdout);

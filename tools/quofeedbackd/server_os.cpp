@@ -1,5 +1,5 @@
 // quofeedbackd's system calls on POSIX: a BSD UDP socket polled with a limit, the
-// signals SIGINT and SIGTERM, O_APPEND writes, gmtime_r.
+// signals SIGINT and SIGTERM, O_APPEND writes of regular files only, gmtime_r.
 #include "server_os.h"
 
 #include <arpa/inet.h>
@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,21 +79,69 @@ void ServerWatchStop() {
 
 bool ServerStopRequested() { return stop_requested != 0; }
 
+namespace {
+
+std::string last_error;  // the reason of the last failed append
+
+const char* KindName(mode_t mode) {
+    if (S_ISDIR(mode)) return "directory";
+    if (S_ISFIFO(mode)) return "FIFO";
+    if (S_ISSOCK(mode)) return "socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+    return "unknown kind";
+}
+
+bool Fail(const std::string& reason) {
+    last_error = reason;
+    return false;
+}
+
+}  // namespace
+
+bool ServerCheckOutput(const std::string& path, std::string& error) {
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return true;
+        error = std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) return true;
+    error = std::string("not a regular file (") + KindName(info.st_mode) + ")";
+    return false;
+}
+
 bool ServerAppendLine(const std::string& path, const std::string& line) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    // Non-blocking: a FIFO put there since the start is refused, never waited on.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) return Fail(std::strerror(errno));
+    struct stat info{};
+    std::string refused;
+    if (fstat(fd, &info) != 0) refused = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode)) refused = std::string("not a regular file (") + KindName(info.st_mode) + ")";
+    if (!refused.empty()) {
+        close(fd);
+        return Fail(refused);
+    }
     size_t done = 0;
+    off_t start = -1;  // where the line began, once a part of it is written
+    int errnum = 0;
     while (done < line.size()) {
         const ssize_t n = write(fd, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            errnum = n < 0 ? errno : EIO;
+            break;
+        }
+        if (start < 0) start = lseek(fd, 0, SEEK_CUR) - n;
         done += static_cast<size_t>(n);
     }
-    const bool ok = close(fd) == 0 && done == line.size();
-    return ok;
+    if (done < line.size() && start >= 0 && ftruncate(fd, start) != 0 && errnum == 0) errnum = errno;
+    if (close(fd) != 0 && errnum == 0) errnum = errno;
+    if (done < line.size() || errnum != 0) return Fail(std::strerror(errnum != 0 ? errnum : EIO));
+    return true;
 }
 
-std::string ServerLastError() { return std::strerror(errno); }
+std::string ServerLastError() { return last_error; }
 
 std::string ServerNowUtc() {
     char buf[32];

@@ -23,7 +23,13 @@ std::string ServerPeerText(const ServerPeer& peer);
 // Turns the interrupt and termination requests into ServerStopRequested().
 void ServerWatchStop();
 bool ServerStopRequested();
+// Refuses an output path that names anything but a regular file (a FIFO, device or
+// directory), without opening it, so nothing blocks; nothing there yet is fine. False
+// with the reason in error.
+bool ServerCheckOutput(const std::string& path, std::string& error);
 // The whole line in one append, so that lines of concurrent writers never interleave.
+// Only a regular file is written (opened without blocking); a short write (a full disk)
+// is cut back to the file's length before the line, so no torn line is left.
 bool ServerAppendLine(const std::string& path, const std::string& line);
 // The reason of the last failed append.
 std::string ServerLastError();

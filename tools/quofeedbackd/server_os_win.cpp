@@ -1,6 +1,6 @@
 // quofeedbackd's system calls on Windows: a Winsock UDP socket waited on with select,
 // the console's Ctrl+C, Ctrl+Break and close as the stop request, FILE_APPEND_DATA
-// writes, gmtime_s.
+// writes of disk files only, gmtime_s.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -15,7 +15,7 @@ namespace {
 
 SOCKET server_socket = INVALID_SOCKET;
 volatile LONG stop_requested = 0;
-DWORD last_error = 0;
+std::string last_error;  // the reason of the last failed append
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
     InterlockedExchange(&stop_requested, 1);
@@ -105,21 +105,79 @@ void ServerWatchStop() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 bool ServerStopRequested() { return InterlockedCompareExchange(&stop_requested, 0, 0) != 0; }
 
-bool ServerAppendLine(const std::string& path, const std::string& line) {
+namespace {
+
+bool Fail(const std::string& reason) {
+    last_error = reason;
+    return false;
+}
+
+// Opens path for appending when it is a file on a disk (never a pipe or device, which
+// are refused at once); INVALID_HANDLE_VALUE with the reason in refused otherwise.
+HANDLE OpenForAppend(const std::string& path, DWORD disposition, std::string& refused) {
     HANDLE file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        last_error = GetLastError();
+        refused = ErrorText(GetLastError());
+        return file;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        refused = "not a regular file (device)";
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+// Cuts path back to length bytes (a torn line's start).
+void CutBack(const std::string& path, LARGE_INTEGER length) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    if (SetFilePointerEx(file, length, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+bool ServerCheckOutput(const std::string& path, std::string& error) {
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+        error = ErrorText(code);
         return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = "not a regular file (directory)";
+        return false;
+    }
+    HANDLE file = OpenForAppend(path, OPEN_EXISTING, error);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool ServerAppendLine(const std::string& path, const std::string& line) {
+    std::string refused;
+    HANDLE file = OpenForAppend(path, OPEN_ALWAYS, refused);
+    if (file == INVALID_HANDLE_VALUE) return Fail(refused);
+    LARGE_INTEGER before{};
+    if (!GetFileSizeEx(file, &before)) {
+        const DWORD code = GetLastError();
+        CloseHandle(file);
+        return Fail(ErrorText(code));
     }
     DWORD written = 0;
     const BOOL ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    if (!ok) last_error = GetLastError();
+    const DWORD code = ok ? ERROR_HANDLE_DISK_FULL : GetLastError();
     CloseHandle(file);
-    return ok && written == line.size();
+    if (ok && written == line.size()) return true;
+    if (written > 0) CutBack(path, before);
+    return Fail(ErrorText(code));
 }
 
-std::string ServerLastError() { return ErrorText(last_error); }
+std::string ServerLastError() { return last_error; }
 
 std::string ServerNowUtc() {
     char buf[32];

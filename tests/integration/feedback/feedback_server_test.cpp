@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "core/host.h"
 #include "core/log.h"
 #include "support/run_tool.h"
+#include "support/test_env.h"
 #include "support/tool_process.h"
 #include "sys/window.h"
 #include "unit/feedback/dialog_driver.h"
@@ -29,9 +31,12 @@ using namespace dialogtest;
 // quofeedbackd in a temporary folder; its port read from the line it prints first.
 class Server {
 public:
-    explicit Server(const std::vector<std::string>& extra = {}) {
+    // Before it starts, at_start may prepare the folder the output goes to.
+    explicit Server(const std::vector<std::string>& extra = {},
+                    const std::function<void(const std::filesystem::path&)>& at_start = {}) {
         dir_ = std::filesystem::temp_directory_path() / ("quola-feedbackd-" + std::to_string(getpid()) + "-" + std::to_string(count_++));
         std::filesystem::create_directories(dir_);
+        if (at_start) at_start(dir_);
         std::vector<std::string> args = {"--port", "0", "--output", Output()};
         args.insert(args.end(), extra.begin(), extra.end());
         tool_ = std::make_unique<TestToolProcess>(QUOFEEDBACKD, args);
@@ -41,6 +46,7 @@ public:
     }
     ~Server() {
         tool_.reset();
+        TestUnmount(dir_.string());  // when a test mounted a small disk there
         std::filesystem::remove_all(dir_);
     }
     int port() const { return port_; }
@@ -131,6 +137,41 @@ TEST(FeedbackServerTest, HelpAndBadArguments) {
         {{"--help"}, 0}, {{"--port", "70000"}, 2}, {{"--address", "localhost"}, 2}, {{"--bogus"}, 2}, {{"--port"}, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(TestRunTool(QUOFEEDBACKD, c.args), c.exit_code) << c.args[0];
+}
+
+// The output must be a regular file: a FIFO (which would block the server for ever) or
+// a folder there ends it at the start with status 1.
+TEST(FeedbackServerTest, AFifoOrAFolderAsTheOutputIsRefusedAtTheStart) {
+    const std::string dir = TestMakeTempFolder((std::filesystem::temp_directory_path() / "quola-feedbackd-").string());
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(TestMakeFifo(dir + "/pipe"));
+    std::filesystem::create_directories(dir + "/folder");
+    for (const char* name : {"pipe", "folder"}) {
+        TestToolProcess tool(QUOFEEDBACKD, {"--port", "0", "--output", dir + "/" + name});
+        EXPECT_EQ(tool.WaitExit(5000), 1) << name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A report that does not fit on the disk is refused and cut away whole: the reports
+// before and after it are whole lines (a disk of 4 KB, where one can be mounted).
+TEST(FeedbackServerTest, OnAFullDiskARefusedReportLeavesNoTornLine) {
+    bool mounted = false;
+    Server server({}, [&mounted](const std::filesystem::path& dir) { mounted = TestMountSmallDisk(dir.string(), 4); });
+    if (!mounted) GTEST_SKIP() << "no small disk can be mounted here";
+    ASSERT_GT(server.port(), 0);
+    const auto report = [](const std::string& text) {
+        return "feedback_text\\" + text + "\\feedback_moreinfo\\todo\\name\\n\\source\\g";
+    };
+    EXPECT_EQ(Ask(server.port(), report(std::string(2500, 'a'))), "A");
+    EXPECT_EQ(Ask(server.port(), report(std::string(2500, 'b'))), "Refused: the report could not be stored");
+    EXPECT_EQ(Ask(server.port(), report("c")), "A");
+    const std::string stored = server.Stored();
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 2) << stored;
+    EXPECT_EQ(stored.find("bbbb"), std::string::npos);
+    EXPECT_NE(stored.find(std::string(2500, 'a') + "\","), std::string::npos);
+    EXPECT_NE(stored.find("\"feedback_text\":\"c\","), std::string::npos) << stored;
+    EXPECT_EQ(stored.back(), '\n');
 }
 
 }  // namespace
