@@ -1,26 +1,21 @@
 // Hot reload: the new build is copied and loaded beside the old module (a build that
-// does not load changes nothing), the old module saves its state and shuts down, every
-// pointer into it that the host keeps goes back to the host's own, and the new record
+// does not load changes nothing), the old module saves its state and shuts down, is
+// unloaded (prog_module.cpp puts back what the host kept of it), and the new record
 // takes its place with the host's parameters, so the window, the mixer and every cache
 // run on. The copy is removed once it is mapped. The same watch serves the reload of
 // bitmaps whose files change (asset_reload.cpp).
 #include "core/hot_reload.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "audio/audio_services.h"
 #include "core/asset_reload.h"
-#include "core/codec_binding.h"
 #include "core/host.h"
 #include "core/log.h"
 #include "core/prog_module.h"
 #include "core/services.h"
-#include "gfx/gfx_services.h"
-#include "gfx/gfx_state.h"
 #include "quola/hotreload.h"
 #include "sys/clock.h"
 #include "sys/dynlib.h"
@@ -67,77 +62,6 @@ void Adopt(ProgInterface* record, const ProgInterface* old) {
     record->params.frame_period_ms = period;
     record->core = &core_interface;
     if (!std::memchr(record->name, 0, sizeof record->name)) std::snprintf(record->name, sizeof record->name, "%s", old->name);
-}
-
-using Slot = void (*)();
-
-// The offsets of a table's function slots (from first to the table's end) that lead into
-// the library: entries a module wrote into a table the host keeps.
-std::vector<size_t> SlotsInto(void* library, const void* table, size_t first, size_t size) {
-    std::vector<size_t> found;
-    const auto* bytes = static_cast<const unsigned char*>(table);
-    for (size_t at = first; at + sizeof(Slot) <= size; at += sizeof(Slot)) {
-        Slot fn;
-        std::memcpy(&fn, bytes + at, sizeof fn);
-        if (fn && SysLibraryHolds(library, reinterpret_cast<const void*>(fn))) found.push_back(at);
-    }
-    return found;
-}
-
-void CopySlots(void* table, const void* own, const std::vector<size_t>& slots) {
-    for (size_t at : slots)
-        std::memcpy(static_cast<unsigned char*>(table) + at, static_cast<const unsigned char*>(own) + at, sizeof(Slot));
-}
-
-// The services table as the host has it now (the drawing back-end's entries included),
-// built aside: the table itself and the sequence hook stay as they are.
-CoreInterface HostOwnServices() {
-    const CoreInterface current = core_interface;
-    void (*const sequence_hook)() = PostSequenceHook;
-    BuildCoreInterface();
-    if (gfx.backend.restore_services) gfx.backend.restore_services();
-    const CoreInterface own = core_interface;
-    core_interface = current;
-    PostSequenceHook = sequence_hook;
-    return own;
-}
-
-// Before the old module's code is unmapped, every pointer into it that the host keeps
-// goes back to the host's own: entries the module wrote into the services, mixer and
-// codec tables, the mixer's log function and the codec's message function. Otherwise
-// the next call through one of them jumps into unmapped code.
-void PutBackHostPointers(void* old_library) {
-    std::string what;
-    const auto note = [&what](const char* text, size_t count) {
-        if (count == 0) return;
-        what += (what.empty() ? "" : ", ") + (count > 1 ? std::to_string(count) + " " : std::string()) + text;
-    };
-    // The mixer's table first: building the services aside fills it again.
-    const size_t mixer_slots =
-        SlotsInto(old_library, mixer, offsetof(MixrInterface, MIXR_InitAudio), sizeof *mixer).size();
-    const std::vector<size_t> services =
-        SlotsInto(old_library, &core_interface, offsetof(CoreInterface, Log), sizeof core_interface);
-    if (!services.empty()) {
-        const CoreInterface own = HostOwnServices();
-        CopySlots(&core_interface, &own, services);
-    }
-    note("services entries", services.size());
-    if (mixer_slots) mixer = GetMixrInterface();  // writes every operation of the table again
-    note("mixer entries", mixer_slots);
-    if (picture_codec) {
-        const std::vector<size_t> codec_slots =
-            SlotsInto(old_library, picture_codec, 0, sizeof *picture_codec);
-        CopySlots(picture_codec, CodecOwnTable(), codec_slots);
-        note("codec entries", codec_slots.size());
-        // The codec cannot be asked which function it holds: the host's own goes back in any case.
-        if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(CodecLogSink);
-    }
-    if (SysLibraryHolds(old_library, reinterpret_cast<const void*>(MixerLogFunction()))) {
-        mixer->MIXR_SetLogFunction(LogSink);
-        note("the mixer log function", 1);
-    }
-    // One line, within the console's line length.
-    if (!what.empty()) Log("hot reload: the host's own put back for the old module's %s\n", what.c_str());
 }
 
 }  // namespace
@@ -206,10 +130,10 @@ bool ReloadProgModule(const char* file_name) {
         RunningCallback running("Shutdown");
         if (old->Shutdown) old->Shutdown();
     }
-    PutBackHostPointers(ProgModuleLibrary());
     Adopt(record, old);
     host.prog = record;
-    ReplaceProgModuleLibrary(library);  // the old module's code is gone from here on
+    // What the host keeps of the old module goes back to the host's own, then its code goes.
+    ReplaceProgModuleLibrary(library);
     RemoveUnusedLibraryCopies();
     auto restore = reinterpret_cast<QP_RestoreStateFn>(SysGetSymbol(library, QUOLA_RESTORE_STATE_ENTRY));
     if (saved >= 0 && restore) {

@@ -174,12 +174,29 @@ TEST(RunnerHotReload, PointersIntoTheOldModuleGoBackToTheHostsOwn) {
     EXPECT_TRUE(Has(out, "gen 2 fps is the host's 1")) << out;
     EXPECT_TRUE(Has(out, "gen 2 bad picture 0")) << out;
     EXPECT_TRUE(Has(log,
-                    "hot reload: the host's own put back for the old module's services entries, mixer entries, "
+                    "> the host's own put back for the module's services entries, mixer entries, "
                     "codec entries, the mixer log function\n"))
         << log;
     // The codec's and the mixer's messages reach the log again.
     EXPECT_TRUE(Has(log, "picture_codec: cannot decode 'bad.png'")) << log;
     EXPECT_TRUE(Has(log, "MIXR_ShutdownAudio ()")) << log;
+}
+
+// Without a reload the same pointers go back when the module is unloaded at shutdown,
+// before the mixer's last lines.
+TEST(RunnerHotReload, PointersIntoTheModuleGoBackBeforeItIsUnloadedAtShutdown) {
+    GameFolder g;
+    g.Write("hooks.txt", "");
+    const int pid = StartGeneration1(g, false, "40");
+    const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
+    const std::string log = g.ReadText("logs/quo_0001.log");
+    EXPECT_EQ(r.exit_code, 0) << r.output << log;
+    EXPECT_TRUE(Has(g.ReadText("module_out.txt"), "gen 1 hooks installed 4")) << g.ReadText("module_out.txt");
+    const size_t put_back = log.find(
+        "> the host's own put back for the module's services entries, mixer entries, codec entries, "
+        "the mixer log function\n");
+    ASSERT_NE(put_back, std::string::npos) << log;
+    EXPECT_NE(log.find("MIXR_ShutdownAudio ()\n", put_back), std::string::npos) << log;
 }
 
 // A new build that faults while it takes over is named in the crash line as at
