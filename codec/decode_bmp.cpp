@@ -1,7 +1,8 @@
 // BMP, own reader: Windows headers of 40 to 124 bytes and OS/2 headers of 12 and 64
 // bytes; 1, 4 and 8 bits through a palette (also run-length coded, 8 and 4 bits), 16 and
 // 32 bits plain or with bit fields, 24 bits. A 32-bit image whose every alpha byte is 0
-// (common from writers that leave that byte unused) is opaque.
+// (common from writers that leave that byte unused) is opaque. Run-length data that ends
+// before the image's last row is a truncated file.
 #include <cstring>
 
 #include "decoders.h"
@@ -125,11 +126,11 @@ uint8_t* RowOut(DecodedImage& image, const BmpHeader& h, int64_t stored_row) {
     return image.pixels + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4;
 }
 
+uint64_t RowStride(uint64_t width, uint32_t bits) { return (width * bits + 31) / 32 * 4; }
+
 bool DecodeRows(const uint8_t* data, size_t size, uint32_t offset, const BmpHeader& h, DecodedImage& image) {
     const size_t width = static_cast<size_t>(image.width);
-    const uint64_t stride = (static_cast<uint64_t>(width) * h.bits + 31) / 32 * 4;
-    if (offset > size || stride * static_cast<uint64_t>(image.height) > size - offset)
-        return Fail(image, "BMP: truncated image data");
+    const uint64_t stride = RowStride(width, h.bits);
     uint8_t palette[256][4];
     if (h.bits <= 8) ReadPalette(data, size, h, palette);
     Channel channels[4];
@@ -173,44 +174,46 @@ bool DecodeRows(const uint8_t* data, size_t size, uint32_t offset, const BmpHead
     return true;
 }
 
-// Run-length data: pixels it never sets take palette entry 0.
-bool DecodeRunLength(const uint8_t* data, size_t size, uint32_t offset, const BmpHeader& h, DecodedImage& image) {
-    uint8_t palette[256][4];
-    ReadPalette(data, size, h, palette);
-    const size_t width = static_cast<size_t>(image.width);
-    const size_t count = width * static_cast<size_t>(image.height);
-    for (size_t i = 0; i < count; ++i) std::memcpy(image.pixels + i * 4, palette[0], 4);
+// Walks run-length data, handing each pixel it sets to put(x, row, palette index). The
+// data must reach the image's last row: an end of bitmap before it, or data that ends,
+// is a truncated file. Pixels the data moves over (end of line, moves) are not put.
+template <typename Put>
+bool WalkRunLength(const uint8_t* data, size_t size, uint32_t offset, const BmpHeader& h, int64_t width,
+                   int64_t height, DecodedImage& image, Put put) {
     const bool four = h.compression == kRle4;
     size_t pos = offset;
     int64_t x = 0, row = 0;
-    auto put = [&](uint32_t index) {
-        if (x < image.width && row < image.height) std::memcpy(RowOut(image, h, row) + x * 4, palette[index], 4);
+    auto emit = [&](uint32_t index) {
+        if (x < width && row < height) put(x, row, index);
         ++x;
     };
-    while (row < image.height) {
-        if (pos + 2 > size) return Fail(image, "BMP: truncated image data");
+    while (row < height) {
+        if (pos > size || size - pos < 2) return Fail(image, "BMP: truncated image data");
         const uint32_t n = data[pos], value = data[pos + 1];
         pos += 2;
         if (n > 0) {
-            for (uint32_t i = 0; i < n && x < image.width; ++i) put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+            for (uint32_t i = 0; i < n && x < width; ++i) emit(four ? ((i & 1) ? value & 15 : value >> 4) : value);
             continue;
         }
         if (value == 0) {  // end of line
             x = 0;
             ++row;
-        } else if (value == 1) {  // end of bitmap
+        } else if (value == 1) {  // end of bitmap: on the last row only
+            if (row + 1 < height)
+                return Fail(image, "BMP: run-length data ends at row %lld of %lld", static_cast<long long>(row + 1),
+                            static_cast<long long>(height));
             break;
         } else if (value == 2) {  // move right and up
-            if (pos + 2 > size) return Fail(image, "BMP: truncated image data");
+            if (size - pos < 2) return Fail(image, "BMP: truncated image data");
             x += data[pos];
             row += data[pos + 1];
             pos += 2;
         } else {  // literal pixels, padded to an even number of bytes
             const size_t bytes = four ? (value + 1) / 2 : value;
-            if (pos + bytes > size) return Fail(image, "BMP: truncated image data");
+            if (size - pos < bytes) return Fail(image, "BMP: truncated image data");
             for (uint32_t i = 0; i < value; ++i) {
                 const uint8_t b = data[pos + (four ? i / 2 : i)];
-                if (x < image.width) put(four ? ((i & 1) ? b & 15 : b >> 4) : b);
+                if (x < width) emit(four ? ((i & 1) ? b & 15 : b >> 4) : b);
             }
             pos += bytes + (bytes & 1);
         }
@@ -218,16 +221,40 @@ bool DecodeRunLength(const uint8_t* data, size_t size, uint32_t offset, const Bm
     return true;
 }
 
+// Run-length data: pixels it never sets take palette entry 0.
+bool DecodeRunLength(const uint8_t* data, size_t size, uint32_t offset, const BmpHeader& h, DecodedImage& image) {
+    uint8_t palette[256][4];
+    ReadPalette(data, size, h, palette);
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    for (size_t i = 0; i < count; ++i) std::memcpy(image.pixels + i * 4, palette[0], 4);
+    return WalkRunLength(data, size, offset, h, image.width, image.height, image,
+                         [&](int64_t x, int64_t row, uint32_t index) {
+                             std::memcpy(RowOut(image, h, row) + x * 4, palette[index], 4);
+                         });
+}
+
 }  // namespace
 
 bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& image) {
     BmpHeader h;
     if (!ReadHeader(data, size, h, image)) return false;
+    const uint64_t width = static_cast<uint64_t>(h.width);
     const uint64_t height = static_cast<uint64_t>(h.height < 0 ? -h.height : h.height);
-    if (!AllocatePixels(image, static_cast<uint64_t>(h.width), height)) return false;
+    if (!WithinPixelLimit(image, width, height)) return false;
+    // The whole image data is checked before its buffer is allocated: a file that holds
+    // fewer pixels than it claims costs nothing.
+    const uint32_t offset = ReadLe32(data + 10);
+    const bool run_length = h.compression == kRle8 || h.compression == kRle4;
+    if (run_length) {
+        const auto ignore = [](int64_t, int64_t, uint32_t) {};
+        if (!WalkRunLength(data, size, offset, h, static_cast<int64_t>(width), static_cast<int64_t>(height), image,
+                           ignore))
+            return false;
+    } else if (offset > size || RowStride(width, h.bits) * height > size - offset) {
+        return Fail(image, "BMP: truncated image data");
+    }
+    if (!AllocatePixels(image, width, height)) return false;
     image.bpp = static_cast<int32_t>(h.bits);
     image.alpha = false;
-    const uint32_t offset = ReadLe32(data + 10);
-    if (h.compression == kRle8 || h.compression == kRle4) return DecodeRunLength(data, size, offset, h, image);
-    return DecodeRows(data, size, offset, h, image);
+    return run_length ? DecodeRunLength(data, size, offset, h, image) : DecodeRows(data, size, offset, h, image);
 }

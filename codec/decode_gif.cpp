@@ -1,5 +1,6 @@
 // GIF through giflib: the first image only (a game bitmap is one picture), at its own
-// size, decoded line by line into the RGBA buffer; the transparent index of its graphic
+// size, decoded line by line into the RGBA buffer once the data left is found long
+// enough for that many pixels; the transparent index of its graphic
 // control extension becomes alpha 0. Lines of an interlaced image arrive in pass order.
 #include <gif_lib.h>
 
@@ -33,6 +34,9 @@ struct GifFile {
     }
 };
 
+// 12 bits of code for 4096 pixels: at most 2731 pixels per byte of data.
+constexpr uint64_t kMaxPixelsPerByte = 2731;
+
 bool GifFail(DecodedImage& image, int error) { return Fail(image, "GIF: %s", GifErrorString(error)); }
 
 // Reads the sub-blocks of an extension; keeps the transparent index of a graphic control.
@@ -53,7 +57,16 @@ bool ReadImage(GifFileType* gif, int transparent, DecodedImage& image) {
     if (desc.Width <= 0 || desc.Height <= 0) return Fail(image, "GIF: empty image");
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0) return Fail(image, "GIF: no colour table");
-    if (!AllocatePixels(image, static_cast<uint64_t>(desc.Width), static_cast<uint64_t>(desc.Height))) return false;
+    const uint64_t width = static_cast<uint64_t>(desc.Width), height = static_cast<uint64_t>(desc.Height);
+    if (!WithinPixelLimit(image, width, height)) return false;
+    // An LZW code of 12 bits (the widest) stands for at most 4096 pixels, and narrower
+    // codes for fewer: data that ends before that many codes cannot fill the image.
+    const auto* reader = static_cast<const MemoryReader*>(gif->UserData);
+    if (width * height / kMaxPixelsPerByte > reader->size - reader->pos)
+        return Fail(image, "GIF: %llu x %llu pixels cannot fit in %zu bytes", static_cast<unsigned long long>(width),
+                    static_cast<unsigned long long>(height), reader->size);
+    // Beside the output: one line of indices.
+    if (!AllocatePixels(image, width, height, width)) return false;
     uint8_t palette[256][4];
     for (int i = 0; i < 256; ++i) {
         const bool known = i < map->ColorCount;
@@ -62,8 +75,7 @@ bool ReadImage(GifFileType* gif, int transparent, DecodedImage& image) {
         palette[i][2] = known ? map->Colors[i].Blue : 0;
         palette[i][3] = i == transparent ? 0 : 255;
     }
-    const size_t width = static_cast<size_t>(desc.Width);
-    std::vector<GifPixelType> line(width);
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
     static const int kStart[] = {0, 4, 2, 1};
     static const int kStep[] = {8, 8, 4, 2};
     const int passes = desc.Interlace ? 4 : 1;
@@ -72,8 +84,8 @@ bool ReadImage(GifFileType* gif, int transparent, DecodedImage& image) {
         const int step = desc.Interlace ? kStep[pass] : 1;
         for (int y = start; y < desc.Height; y += step) {
             if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return GifFail(image, gif->Error);
-            uint8_t* out = image.pixels + static_cast<size_t>(y) * width * 4;
-            for (size_t x = 0; x < width; ++x) std::memcpy(out + x * 4, palette[line[x]], 4);
+            uint8_t* out = image.pixels + static_cast<size_t>(y) * line.size() * 4;
+            for (size_t x = 0; x < line.size(); ++x) std::memcpy(out + x * 4, palette[line[x]], 4);
         }
     }
     image.bpp = 8;

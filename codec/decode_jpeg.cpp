@@ -2,6 +2,8 @@
 // checked before decompression starts; libjpeg's working memory (a progressive file keeps
 // every coefficient) is capped, and a warning such as "premature end of data" fails the
 // decode instead of padding the picture with grey.
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +15,21 @@
 
 namespace {
 
-// Working memory beyond the output buffer: a progressive 2^28-pixel colour image needs
-// 1.5 GiB of coefficients, so the largest progressive images are refused, baseline ones
-// never are.
-constexpr long kWorkingMemory = 512L << 20;
+// Working memory beyond the output buffer. A baseline file needs a few rows of blocks
+// (within WorkingAllowance); a progressive one keeps every coefficient of the image, two
+// bytes per sample, which for full-resolution colour is one and a half times the output.
+// libjpeg is held to what the file's kind needs.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode) return 0;
+    uint64_t bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const uint64_t h = static_cast<uint64_t>(c.h_samp_factor), v = static_cast<uint64_t>(c.v_samp_factor);
+        const uint64_t across = (c.width_in_blocks + h - 1) / h * h, down = (c.height_in_blocks + v - 1) / v * v;
+        bytes += across * down * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -26,9 +39,9 @@ struct ErrorManager {
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (errors->base.msg_code == JERR_NO_BACKING_STORE)  // the working memory cap was reached
+    if (errors->base.msg_code == JERR_NO_BACKING_STORE || errors->base.msg_code == JERR_OUT_OF_MEMORY)
         std::snprintf(errors->text, sizeof errors->text, "image needs more than %ld MiB of working memory",
-                      kWorkingMemory >> 20);
+                      cinfo->mem->max_memory_to_use >> 20);
     else
         errors->base.format_message(cinfo, errors->text);
     std::longjmp(errors->escape, 1);
@@ -72,11 +85,13 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& image) {
         return Fail(image, "JPEG: %s", errors.text);
     }
     jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kWorkingMemory;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (!AllocatePixels(image, cinfo.image_width, cinfo.image_height)) {
+    const uint64_t output = uint64_t{cinfo.image_width} * cinfo.image_height * 4;
+    const uint64_t working = CoefficientBytes(cinfo) + WorkingAllowance(output);
+    cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(working, LONG_MAX));
+    if (!AllocatePixels(image, cinfo.image_width, cinfo.image_height, working)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

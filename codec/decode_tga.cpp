@@ -1,6 +1,7 @@
 // TGA, own reader, for the headers LooksLikeTga accepts: colour-mapped (8-bit indices),
 // true colour (15, 16, 24, 32 bits) and grey (8 bits), plain or run-length coded, with
-// either row order and either column order. Run-length packets may cross rows.
+// either row order and either column order. Run-length packets may cross rows. A file
+// too short for the pixels it claims is refused before any buffer is allocated.
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -64,10 +65,14 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& image) {
     }
     const uint32_t width = ReadLe16(data + 12);
     const uint32_t height = ReadLe16(data + 14);
-    if (!AllocatePixels(image, width, height)) return false;
+    if (!WithinPixelLimit(image, width, height)) return false;
     const size_t pixel_bytes = (depth + 7) / 8;
     const size_t total = static_cast<size_t>(width) * height;
-    if (!rle && pixel_bytes * total > size - pos) return Fail(image, "TGA: truncated image data");
+    // Checked before the buffer is allocated: plain data holds every pixel, run-length
+    // data at least one packet (a head and a pixel) for each 128.
+    const size_t least = rle ? (total + 127) / 128 * (1 + pixel_bytes) : total * pixel_bytes;
+    if (least > size - pos) return Fail(image, "TGA: truncated image data");
+    if (!AllocatePixels(image, width, height)) return false;
     const bool top_down = (descriptor & 0x20) != 0;
     const bool right_to_left = (descriptor & 0x10) != 0;
     const uint8_t black[4] = {0, 0, 0, 255};

@@ -2,6 +2,7 @@
 // R, G, B, A bytes and hands them back by pointer. The format is chosen by the file's
 // first bytes, never by its name; anything else is refused. Its one export,
 // U_GetInterface, returns the operation table.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -23,9 +24,18 @@ constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
 struct CodecState {
     PictureCodecMessageFn message = nullptr;
-    uint64_t pixel_limit = kMaxImagePixels;
+    uint64_t pixel_limit = kDefaultImagePixels;
+    uint64_t memory_limit = kDefaultImageMemory;
+    uint64_t bytes_in_use = 0;  // held by decoded images not yet released
 };
 CodecState codec;
+
+// Each pixel buffer is preceded by a header holding its size, so that a release, which
+// only has the pixel pointer, gives the right number of bytes back to the budget. Its
+// 16 bytes keep the pixels aligned as malloc aligns.
+constexpr size_t kBufferHeader = 16;
+
+double MiB(uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
 // Every message is one whole line, handed over in one call.
 void Report(const char* format, ...) QUOLA_PRINTF_CHECK(1, 2);
@@ -73,7 +83,7 @@ bool Decode(PictureCodecImage* image, const char* name, const uint8_t* data, siz
     }
     DecodedImage decoded;
     if (!decoder(data, size, decoded)) {
-        std::free(decoded.pixels);
+        FreePixels(decoded.pixels);
         ReportFailure(name, decoded.reason);
         return false;
     }
@@ -90,8 +100,14 @@ bool Decode(PictureCodecImage* image, const char* name, const uint8_t* data, siz
 // Entry 1: only the pixel pointer identifies the image; the other words may be stale.
 void ReleaseImage(PictureCodecImage* image) {
     if (!image) return;
-    std::free(image->pixels);
+    FreePixels(image->pixels);
     image->pixels = nullptr;
+}
+
+// Entry 4.
+void SetLimits(int64_t max_pixels, int64_t max_bytes) {
+    if (max_pixels > 0) codec.pixel_limit = std::min(static_cast<uint64_t>(max_pixels), kMaxImagePixels);
+    if (max_bytes > 0) codec.memory_limit = static_cast<uint64_t>(max_bytes);
 }
 
 // Entry 2.
@@ -134,6 +150,7 @@ PictureCodecInterface MakeTable() {
     table.ReleaseImage = ReleaseImage;
     table.DecodeFile = DecodeFile;
     table.DecodeMemory = DecodeMemory;
+    table.SetLimits = SetLimits;
     table.SetMessageFunction = SetMessageFunction;
     return table;
 }
@@ -149,30 +166,52 @@ bool Fail(DecodedImage& image, const char* format, ...) {
     return false;
 }
 
-uint8_t* AllocatePixels(DecodedImage& image, uint64_t width, uint64_t height) {
-    if (width == 0 || height == 0) {
-        Fail(image, "empty image");
-        return nullptr;
-    }
-    if (width > codec.pixel_limit || height > codec.pixel_limit || width * height > codec.pixel_limit) {
-        Fail(image, "image too large (%llu x %llu pixels, the limit is %llu)", static_cast<unsigned long long>(width),
-             static_cast<unsigned long long>(height), static_cast<unsigned long long>(codec.pixel_limit));
+bool WithinPixelLimit(DecodedImage& image, uint64_t width, uint64_t height) {
+    if (width == 0 || height == 0) return Fail(image, "empty image");
+    if (width > codec.pixel_limit || height > codec.pixel_limit || width * height > codec.pixel_limit)
+        return Fail(image, "image too large (%llu x %llu pixels, the limit is %llu)", static_cast<unsigned long long>(width),
+                    static_cast<unsigned long long>(height), static_cast<unsigned long long>(codec.pixel_limit));
+    return true;
+}
+
+uint8_t* AllocatePixels(DecodedImage& image, uint64_t width, uint64_t height, uint64_t working_bytes) {
+    if (!WithinPixelLimit(image, width, height)) return nullptr;
+    const uint64_t bytes = width * height * 4;
+    if (bytes + working_bytes > codec.memory_limit || codec.bytes_in_use > codec.memory_limit - bytes - working_bytes) {
+        Fail(image, "over the image memory budget (%llu x %llu pixels need %.1f MiB, %.1f MiB of %.1f MiB are in use)",
+             static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), MiB(bytes + working_bytes),
+             MiB(codec.bytes_in_use), MiB(codec.memory_limit));
         return nullptr;
     }
     // Pages of the buffer are only touched as rows are decoded, so a file that claims a
     // large size and ends early costs what it decoded.
-    image.pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width * height * 4)));
-    if (!image.pixels) {
+    uint8_t* block = nullptr;
+    if (bytes <= SIZE_MAX - kBufferHeader) block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes) + kBufferHeader));
+    if (!block) {
         Fail(image, "out of memory for %llu x %llu pixels", static_cast<unsigned long long>(width),
              static_cast<unsigned long long>(height));
         return nullptr;
     }
+    std::memcpy(block, &bytes, sizeof bytes);
+    codec.bytes_in_use += bytes;
+    image.pixels = block + kBufferHeader;
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
     return image.pixels;
 }
 
+void FreePixels(uint8_t* pixels) {
+    if (!pixels) return;
+    uint8_t* block = pixels - kBufferHeader;
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    codec.bytes_in_use -= bytes < codec.bytes_in_use ? bytes : codec.bytes_in_use;
+    std::free(block);
+}
+
 void PictureCodecSetPixelLimit(uint64_t pixels) { codec.pixel_limit = pixels < kMaxImagePixels ? pixels : kMaxImagePixels; }
+
+uint64_t PictureCodecBytesInUse() { return codec.bytes_in_use; }
 
 extern "C" QUOLA_EXPORT PictureCodecInterface* U_GetInterface(void) {
     return &codec_table;

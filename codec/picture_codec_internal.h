@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// Most pixels one image may hold (default and upper bound: 2^28). The fuzz targets lower
+// Most pixels one image may hold (default 2^26, upper bound 2^28). The fuzz targets lower
 // it so that inputs claiming large sizes are refused quickly.
 void PictureCodecSetPixelLimit(uint64_t pixels);
+// Bytes held by decoded images not yet released (what the memory budget counts).
+uint64_t PictureCodecBytesInUse();

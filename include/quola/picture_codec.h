@@ -24,7 +24,8 @@ typedef struct PictureCodecImage {
 
 typedef void (*PictureCodecMessageFn)(const char* text);
 
-/* Entries 1, 2, 3 and 9 are the ones the host calls; the others are null. */
+/* Entries 1, 2, 3 and 9 are the ones every codec has; entry 4 may be null (a codec
+   without limits of its own); the others are null. */
 typedef struct PictureCodecInterface {
     void* entry0;
     /* Releases the image whose `pixels` is given; only that word is read. */
@@ -34,7 +35,12 @@ typedef struct PictureCodecInterface {
     /* Decodes a file image held in memory; path names it in messages (the data alone
        decides the format). */
     uint8_t (*DecodeMemory)(PictureCodecImage* image, const char* path, const void* data, int32_t length);
-    void* entry4;
+    /* Sets the limits of later decodes: the most pixels one image may hold (1 to 2^28;
+       the codec's own default is 2^26) and the most bytes that all decoded images not yet
+       released may hold together (default 1 GiB); a value of 0 or less keeps that limit.
+       A decode that would pass either fails with a message, before its pixels are
+       allocated. Released images give their bytes back. */
+    void (*SetLimits)(int64_t max_pixels, int64_t max_bytes);
     void* entry5;
     void* entry6;
     void* entry7;

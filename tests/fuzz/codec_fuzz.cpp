@@ -1,6 +1,7 @@
 // Fuzz target for the image codec module: arbitrary bytes decoded from memory. The codec
 // picks the decoder by the first bytes, so every format is reached; every success is
-// checked (the buffer holds width * height * 4 bytes) and released.
+// checked (the buffer holds width * height * 4 bytes) and released, after which the
+// memory budget must hold nothing.
 #include <cstdint>
 #include <cstdlib>
 
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         handle.pixels = image.pixels;  // release identifies the image by its pixels alone
         codec->ReleaseImage(&handle);
     }
+    if (PictureCodecBytesInUse() != 0) std::abort();  // every byte back, also after a failure
     return 0;
 }

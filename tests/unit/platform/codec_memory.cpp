@@ -1,8 +1,10 @@
 // Memory measurements on Linux: f runs in a child process whose peak resident size
-// (VmHWM) is reset first, so the peak is f's alone; the pages come from mmap.
+// (VmHWM) is reset first, so the peak is f's alone, or whose address space is limited;
+// the pages come from mmap.
 #include "codec_memory.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,3 +58,25 @@ void* ReserveUntouched(size_t length) {
 }
 
 void ReleaseUntouched(void* block, size_t length) { munmap(block, length); }
+
+int RunWithAddressSpaceRoom(size_t room, bool (*f)()) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)room;
+    (void)f;
+    return -1;
+#else
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const long size_kb = ResidentKb("VmSize:");
+        if (size_kb < 0) _exit(2);
+        const rlim_t limit = static_cast<rlim_t>(size_kb) * 1024 + room;
+        const struct rlimit bound = {limit, limit};
+        if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(2);
+        _exit(f() ? 0 : 1);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    return WEXITSTATUS(status) == 0 ? 1 : 0;
+#endif
+}

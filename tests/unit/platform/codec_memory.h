@@ -10,3 +10,7 @@ long PeakGrowthKb(bool (*f)());
 // failure. ReleaseUntouched gives them back.
 void* ReserveUntouched(size_t length);
 void ReleaseUntouched(void* block, size_t length);
+// Runs f in a child process whose address space may grow by at most room bytes, so that
+// allocations beyond that fail: 1 or 0 for f's result, -1 when this cannot be done here
+// (on Windows, or under a sanitizer, whose own allocator cannot live with the limit).
+int RunWithAddressSpaceRoom(size_t room, bool (*f)());

@@ -48,3 +48,6 @@ void ReleaseUntouched(void* block, size_t length) {
     (void)length;
     VirtualFree(block, 0, MEM_RELEASE);
 }
+
+// Windows has no fork, and a limit on this process would hold for the whole test program.
+int RunWithAddressSpaceRoom(size_t, bool (*)()) { return -1; }

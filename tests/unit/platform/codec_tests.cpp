@@ -32,6 +32,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
 std::vector<std::string> messages;
 void CaptureMessage(const char* text) { messages.emplace_back(text); }
 
@@ -238,12 +244,13 @@ protected:
     static inline PictureCodecInterface* codec_ = nullptr;
 };
 
-TEST_F(PictureCodec, TableHoldsExactlyTheFourOperations) {
+TEST_F(PictureCodec, TableHoldsExactlyTheFiveOperations) {
     EXPECT_EQ(codec_->entry0, nullptr);
     EXPECT_NE(codec_->ReleaseImage, nullptr);
     EXPECT_NE(codec_->DecodeFile, nullptr);
     EXPECT_NE(codec_->DecodeMemory, nullptr);
-    for (void* unused : {codec_->entry4, codec_->entry5, codec_->entry6, codec_->entry7, codec_->entry8})
+    EXPECT_NE(codec_->SetLimits, nullptr);
+    for (void* unused : {codec_->entry5, codec_->entry6, codec_->entry7, codec_->entry8})
         EXPECT_EQ(unused, nullptr);
     EXPECT_NE(codec_->SetMessageFunction, nullptr);
 }
@@ -461,32 +468,61 @@ Bytes ClaimingWebp(uint32_t w, uint32_t h, bool lossless) {
     return webp;
 }
 
-PictureCodecInterface* bomb_codec = nullptr;
-Bytes bomb;
-// False when the bomb decoded after all.
-bool DecodeBomb() {
-    PictureCodecImage image{};
-    if (!bomb_codec->DecodeMemory(&image, "bomb", bomb.data(), static_cast<int32_t>(bomb.size()))) return true;
-    bomb_codec->ReleaseImage(&image);
-    return false;
+// A lossless WebP of one colour (10, 20, 30) that claims w x h (each at most 16384): its
+// codes take no bits per pixel, so 38 bytes decode whole at any size.
+Bytes UniformLosslessWebp(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 10, rgba[i + 1] = 20, rgba[i + 2] = 30, rgba[i + 3] = 255;
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba.data(), 16, 16, 64, &encoded);
+    Bytes webp(encoded, encoded + size);
+    WebPFree(encoded);
+    uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) bits = (bits << 8) | webp[21 + i];
+    bits = (bits & 0xF0000000u) | ((w - 1) & 0x3FFFu) | (((h - 1) & 0x3FFFu) << 14);
+    for (int i = 0; i < 4; ++i) webp[21 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    return webp;
 }
 
+// An 8-bit run-length BMP of w x h with a two-entry palette and the given codes.
+Bytes RunLengthBmp(int32_t w, int32_t h, const Bytes& codes) {
+    return Bmp(w, h, 8, 1, {0, 0, 255, 0, 0, 255, 0, 0}, codes);
+}
+
+PictureCodecInterface* bomb_codec = nullptr;
+Bytes bomb;
+// Decodes the bomb once and releases it; true when it decoded.
+bool DecodeBombOnce() {
+    PictureCodecImage image{};
+    if (!bomb_codec->DecodeMemory(&image, "bomb", bomb.data(), static_cast<int32_t>(bomb.size()))) return false;
+    bomb_codec->ReleaseImage(&image);
+    return true;
+}
+// False when the bomb decoded after all.
+bool DecodeBomb() { return !DecodeBombOnce(); }
+
 TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
-    struct Case { const char* name; Bytes bytes; bool over_limit; };
+    struct Case { const char* name; Bytes bytes; const char* reason; };
     const Case table[] = {
-        {"huge.png", ClaimingPng(40000, 40000), true},   // 6.4 GB claimed
-        {"huge.bmp", ClaimingBmp(20000, -20000), true},
-        {"huge.tga", ClaimingTga(65535, 65535), true},
-        {"huge.gif", ClaimingGif(65535, 65535), true},
-        {"huge.jpg", ClaimingJpeg(60000, 60000), true},
-        {"bomb.png", ClaimingPng(16000, 16000), false},  // 1 GB claimed, under the limit
-        {"bomb.bmp", ClaimingBmp(16000, 16000), false},
-        {"bomb.tga", ClaimingTga(16000, 16000), false},
-        {"bomb.gif", ClaimingGif(16000, 16000), false},
-        {"bomb.jpg", ClaimingJpeg(16000, 16000), false},
-        {"bomb-progressive.jpg", ClaimingJpeg(16000, 16000, true), false},  // 1.5 GB of coefficients
-        {"bomb-lossless.webp", ClaimingWebp(16000, 16000, true), false},
-        {"bomb-lossy.webp", ClaimingWebp(16000, 16000, false), false},
+        {"huge.png", ClaimingPng(40000, 40000), "too large"},  // 6.4 GB claimed
+        {"huge.bmp", ClaimingBmp(20000, -20000), "too large"},
+        {"huge.tga", ClaimingTga(65535, 65535), "too large"},
+        {"huge.gif", ClaimingGif(65535, 65535), "too large"},
+        {"huge.jpg", ClaimingJpeg(60000, 60000), "too large"},
+        {"over.png", ClaimingPng(8193, 8192), "too large"},  // one column over the default limit
+        // 256 MiB claimed, at the limit. Files too small for their pixels are refused from
+        // their size; the others fail as their data ends.
+        {"bomb.png", ClaimingPng(8192, 8192), "cannot fit in"},
+        {"bomb.bmp", ClaimingBmp(8192, 8192), "truncated"},
+        {"bomb.tga", ClaimingTga(8192, 8192), "truncated"},
+        {"bomb.gif", ClaimingGif(8192, 8192), "cannot fit in"},
+        {"bomb.jpg", ClaimingJpeg(8192, 8192), "JPEG: "},
+        {"bomb-progressive.jpg", ClaimingJpeg(8192, 8192, true), "JPEG: "},  // 384 MiB of coefficients
+        {"bomb-lossless.webp", ClaimingWebp(8192, 8192, true), "WebP: "},
+        {"bomb-lossy.webp", ClaimingWebp(8192, 8192, false), "WebP: "},
+        // 64 bytes of run-length BMP: an end of bitmap at once, or data that just ends.
+        {"bomb-eob.bmp", RunLengthBmp(8192, 8192, {0, 1}), "ends at row 1 of 8192"},
+        {"bomb-cut.bmp", RunLengthBmp(8192, 8192, {255, 1, 0, 0}), "truncated"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -495,23 +531,157 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         EXPECT_FALSE(codec_->DecodeMemory(&image, c.name, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
         ExpectOneFailureLine(c.name);
         ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages[0].find("too large") != std::string::npos, c.over_limit) << messages[0];
+        EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
         if (std::strstr(c.name, ".webp")) {  // the header passed: the pixel decode itself failed
-            // A 32-bit process may find no 1 GB of address space in one piece: then the
+            // A 32-bit process may find no 512 MiB of address space in one piece: then the
             // buffer itself is refused, which is as sound.
-            const bool decode_failed = messages[0].find("WebP: corrupt or truncated image data") != std::string::npos;
-            const bool no_room = sizeof(void*) == 4 &&
-                                 messages[0].find("out of memory for 16000 x 16000 pixels") != std::string::npos;
+            const bool decode_failed = messages[0].find("WebP: corrupt data") != std::string::npos ||
+                                       messages[0].find("WebP: truncated image data") != std::string::npos;
+            const bool no_room = sizeof(void*) == 4 && messages[0].find("out of memory") != std::string::npos;
             EXPECT_TRUE(decode_failed || no_room) << messages[0];
         }
         bomb_codec = codec_;
         bomb = c.bytes;
         const long growth = PeakGrowthKb(DecodeBomb);
         ASSERT_GE(growth, 0);
-        // The bombs claim 1 GB of pixels. A quarter of that leaves room for ASan, whose
+        // The bombs claim 256 MiB of pixels. A quarter of that leaves room for ASan, whose
         // shadow of the untouched buffer is an eighth of it; a decoder that fills or
         // copies the buffer costs all of it.
-        EXPECT_LT(growth, 16000L * 16000 * 4 / 4 / 1024) << "kB of peak memory for a file of " << c.bytes.size() << " bytes";
+        EXPECT_LT(growth, 8192L * 8192 * 4 / 4 / 1024) << "kB of peak memory for a file of " << c.bytes.size() << " bytes";
+    }
+}
+
+// With a budget too small for any of them, each bomb is refused for its own reason: the
+// decoder never came to allocate its buffer. Only a file that holds its pixels reaches
+// the budget.
+TEST_F(PictureCodec, FilesTooSmallForTheirPixelsAllocateNothing) {
+    codec_->SetLimits(0, 1 << 20);
+    struct Case { const char* name; Bytes bytes; bool reaches_budget; };
+    const Case table[] = {
+        {"bomb.png", ClaimingPng(8192, 8192), false},
+        {"bomb.bmp", ClaimingBmp(8192, 8192), false},
+        {"bomb-eob.bmp", RunLengthBmp(8192, 8192, {0, 1}), false},
+        {"bomb-cut.bmp", RunLengthBmp(8192, 8192, {255, 1, 0, 0}), false},
+        {"bomb.tga", ClaimingTga(8192, 8192), false},
+        {"bomb.gif", ClaimingGif(8192, 8192), false},
+        {"lossless.webp", UniformLosslessWebp(8192, 8192), true},  // 38 bytes, whole
+        {"rows.bmp", RunLengthBmp(1024, 1024, Bytes(1024 * 2, 0)), true},  // every row ended
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        PictureCodecImage image = Blank();
+        EXPECT_FALSE(codec_->DecodeMemory(&image, c.name, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].find("over the image memory budget") != std::string::npos, c.reaches_budget) << messages[0];
+    }
+    codec_->SetLimits(0, int64_t{1} << 30);
+}
+
+// The budget counts every decoded image until it is released, and a decode's working
+// memory beside its buffer while it runs; the pixel limit may go up to 2^28 and no further.
+TEST_F(PictureCodec, LimitsHoldAcrossImagesUntilReleased) {
+    const Bytes png = Png(512, 512, 6, std::vector<Bytes>(512, Bytes(2048, 9)));  // 1 MiB of pixels
+    auto decode = [&](const Bytes& file, PictureCodecImage& image) {
+        messages.clear();
+        image = Blank();
+        return codec_->DecodeMemory(&image, "a.png", file.data(), static_cast<int32_t>(file.size())) != 0;
+    };
+    codec_->SetLimits(0, (int64_t{5} << 20) / 2);  // room for two
+    PictureCodecImage first, second, third;
+    ASSERT_TRUE(decode(png, first));
+    ASSERT_TRUE(decode(png, second));
+    EXPECT_FALSE(decode(png, third));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("over the image memory budget (512 x 512 pixels need 1.0 MiB, 2.0 MiB of 2.5 MiB are in use)"),
+              std::string::npos) << messages[0];
+    codec_->ReleaseImage(&first);
+    ASSERT_TRUE(decode(png, third)) << "a release gives its bytes back";
+    codec_->ReleaseImage(&second);
+    codec_->ReleaseImage(&third);
+    // A lossless WebP holds its whole ARGB picture beside the buffer: 256 MiB of pixels
+    // need 512 MiB while decoding. Refused before anything is allocated.
+    codec_->SetLimits(0, int64_t{400} << 20);
+    const Bytes webp = UniformLosslessWebp(8192, 8192);
+    PictureCodecImage image;
+    EXPECT_FALSE(decode(webp, image));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("need 513.0 MiB"), std::string::npos) << messages[0];
+    codec_->SetLimits(0, int64_t{1} << 30);
+
+    struct Case { int64_t limit; uint32_t w, h; const char* reason; };
+    const Case table[] = {
+        {100, 11, 10, "too large (11 x 10 pixels, the limit is 100)"},
+        {int64_t{1} << 40, 16384, 16385, "too large (16384 x 16385 pixels, the limit is 268435456)"},
+        {int64_t{1} << 28, 16384, 16384, "cannot fit in"},  // within the raised limit
+        {int64_t{1} << 26, 8192, 8193, "too large (8192 x 8193 pixels, the limit is 67108864)"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.reason);
+        codec_->SetLimits(c.limit, 0);
+        EXPECT_FALSE(decode(ClaimingPng(c.w, c.h), image));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+    }
+    codec_->SetLimits(int64_t{1} << 26, 0);
+}
+
+// libwebp running out of memory for its own buffer (after the codec's was allocated) is
+// reported as that, not as corrupt data.
+bool WebpOutOfMemory() {
+    messages.clear();
+    PictureCodecImage image{};
+    if (bomb_codec->DecodeMemory(&image, "big.webp", bomb.data(), static_cast<int32_t>(bomb.size()))) return false;
+    if (messages.size() == 1 && messages[0].find("WebP: out of memory") != std::string::npos) return true;
+    for (const std::string& m : messages) std::fputs(m.c_str(), stderr);
+    return false;
+}
+
+TEST_F(PictureCodec, WebpOutOfMemoryIsReportedSo) {
+    bomb_codec = codec_;
+    // 64 MiB of pixels; libwebp's own picture of the palette indices takes 8 MiB more.
+    bomb = UniformLosslessWebp(4096, 4096);
+    const int result = RunWithAddressSpaceRoom(size_t{66} << 20, WebpOutOfMemory);
+    if (result < 0) GTEST_SKIP() << "no address-space limit here";
+    EXPECT_EQ(result, 1);
+}
+
+// The bound of one decode: its buffer, a quarter more, and 4 MiB of the libraries' own
+// state; a lossless WebP also its ARGB picture. Real images of 2048 x 2048 (16 MiB).
+TEST_F(PictureCodec, OneDecodeTakesItsBufferAndAQuarterMore) {
+    constexpr uint32_t kSide = 2048;
+    Bytes rgb(size_t{kSide} * kSide * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 7) ^ (i >> 11));
+    std::vector<Bytes> rows(kSide);
+    for (uint32_t y = 0; y < kSide; ++y) rows[y].assign(rgb.begin() + y * kSide * 3, rgb.begin() + (y + 1) * kSide * 3);
+    Bytes bmp_rows;
+    for (uint32_t y = 0; y < kSide; ++y) bmp_rows.insert(bmp_rows.end(), rows[y].begin(), rows[y].end());
+    Bytes tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 24, 0x20};  // run-length, 2048 x 2048
+    for (size_t i = 0; i < size_t{kSide} * kSide; i += 128) tga.insert(tga.end(), {0xFF, 1, 2, static_cast<uint8_t>(i)});
+    uint8_t* encoded = nullptr;
+    const size_t lossy_size = WebPEncodeRGB(rgb.data(), kSide, kSide, kSide * 3, 80, &encoded);
+    const Bytes lossy(encoded, encoded + lossy_size);
+    WebPFree(encoded);
+    struct Case { const char* name; Bytes file; uint64_t beside; };
+    const uint64_t output = uint64_t{kSide} * kSide * 4;
+    const Case table[] = {
+        {"png", Png(kSide, kSide, 2, rows), 0},
+        {"bmp", Bmp(kSide, kSide, 24, 0, {}, bmp_rows), 0},
+        {"tga", tga, 0},
+        {"jpeg", Jpeg(kSide, kSide, 90), 0},
+        {"lossy webp", lossy, 0},
+        {"lossless webp", UniformLosslessWebp(kSide, kSide), output},
+    };
+    bomb_codec = codec_;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        bomb = c.file;
+        const long growth = PeakGrowthKb(DecodeBombOnce);
+        ASSERT_GE(growth, 0) << (messages.empty() ? "" : messages[0]);
+        // Under ASan the shadow of the buffer is an eighth more.
+        const uint64_t shadow = kUnderAsan ? output / 8 : 0;
+        EXPECT_LE(static_cast<uint64_t>(growth) * 1024, output + output / 4 + (uint64_t{4} << 20) + c.beside + shadow)
+            << "kB of peak memory for " << output / 1024 << " kB of pixels";
     }
 }
 

@@ -230,7 +230,7 @@ const Pin kPins[] = {
     FIELD(PictureCodecInterface, ReleaseImage, 4, 8),
     FIELD(PictureCodecInterface, DecodeFile, 8, 16),
     FIELD(PictureCodecInterface, DecodeMemory, 12, 24),
-    FIELD(PictureCodecInterface, entry4, 16, 32),
+    FIELD(PictureCodecInterface, SetLimits, 16, 32),
     FIELD(PictureCodecInterface, entry5, 20, 40),
     FIELD(PictureCodecInterface, entry6, 24, 48),
     FIELD(PictureCodecInterface, entry7, 28, 56),
