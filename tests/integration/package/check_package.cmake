@@ -133,7 +133,9 @@ foreach(log_file ${logs})
   endforeach()
 endforeach()
 # Both runs counted their start in the per-user folder.
-file(READ ${WORK_DIR}/xdg/quola/Package_Consumer/starts.txt starts)
+# The folder of the exact name "Package Consumer": the mapped name, '~' and a hash.
+file(GLOB user_folder ${WORK_DIR}/xdg/quola/Package_Consumer~*)
+file(READ ${user_folder}/starts.txt starts)
 if(NOT starts STREQUAL "2")
   message(FATAL_ERROR "the bundle's runs counted '${starts}' starts in their per-user folder")
 endif()
