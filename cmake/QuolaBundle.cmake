@@ -50,13 +50,30 @@ function(quola_add_game_bundle)
 #   ./${id} --install-desktop-entry  add the game, with this folder's paths, to the
 #                                    desktop's application menu
 set -e
-here=$(cd \"$(dirname \"$0\")\" && pwd)
+# Started through a link (~/.local/bin/${id} to this script), the game's files lie
+# beside the script itself, not beside the link: each link is followed first.
+self=$0
+hops=0
+while [ -L \"$self\" ]; do
+  hops=$((hops + 1))
+  if [ \"$hops\" -gt 40 ]; then
+    echo \"cannot start ${id}: too many links from $0\" >&2
+    exit 1
+  fi
+  target=$(readlink \"$self\")
+  case \"$target\" in
+    /*) self=$target ;;
+    *) self=$(dirname \"$self\")/$target ;;
+  esac
+done
+here=$(cd \"$(dirname \"$self\")\" && pwd)
 if [ \"\${1:-}\" = --install-desktop-entry ]; then
   # A desktop entry cannot hold these in a path without two layers of escapes that
-  # launchers read differently: refuse rather than write an entry that runs something else.
+  # launchers read differently, nor control characters at all: refuse rather than write
+  # an entry that is not valid or runs something else.
   case \"$here\" in
-    *[\\\"\\`\\$\\\\%]*|*'\n'*)
-      echo \"cannot add a desktop entry: the folder's path holds a quote, \\`, \\$, \\\\, % or a line break: $here\" >&2
+    *[\\\"\\`\\$\\\\%[:cntrl:]]*)
+      echo \"cannot add a desktop entry: the folder's path holds a quote, \\`, \\$, \\\\, % or a control character (a tab, a line break): $here\" >&2
       exit 1 ;;
   esac
   apps=\"\${XDG_DATA_HOME:-$HOME/.local/share}/applications\"

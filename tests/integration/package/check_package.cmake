@@ -144,6 +144,15 @@ string(FIND "${log}" "> no prog.dll in the current directory: the game folder is
 if(at EQUAL -1)
   message(FATAL_ERROR "the host started by its path did not say where it found the game:\n${log}")
 endif()
+# Started through a link elsewhere (~/.local/bin/<id>, here a relative one), the launcher
+# still finds the game beside itself.
+file(MAKE_DIRECTORY ${WORK_DIR}/bin)
+file(CREATE_LINK ../player/package-consumer/package-consumer ${WORK_DIR}/bin/package-consumer SYMBOLIC)
+execute_process(COMMAND env CONSUMER_QUIT_AFTER=5 XDG_DATA_HOME=${WORK_DIR}/xdg timeout 60 ${WORK_DIR}/bin/package-consumer
+                WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE r)
+if(NOT r EQUAL 0 OR NOT EXISTS ${game}/logs/quo_0003.log)
+  message(FATAL_ERROR "the bundle did not run through a link to its launcher: ${r}")
+endif()
 # The desktop entry, installed with the bundle's own paths.
 execute_process(COMMAND env XDG_DATA_HOME=${WORK_DIR}/xdg ${player}/package-consumer/package-consumer
                         --install-desktop-entry RESULT_VARIABLE r OUTPUT_QUIET)
@@ -152,12 +161,15 @@ string(FIND "${entry}" "Exec=\"${player}/package-consumer/package-consumer\"" at
 if(NOT r EQUAL 0 OR at EQUAL -1)
   message(FATAL_ERROR "the desktop entry was not installed with the bundle's paths:\n${entry}")
 endif()
-# Unpacked under a folder whose name a launcher would read as a variable: refused, no entry.
+# Unpacked under a folder whose name a launcher would read as a variable, or that holds
+# a control character (a tab): refused, no entry.
 file(REMOVE_RECURSE ${WORK_DIR}/xdg)
-file(MAKE_DIRECTORY "${WORK_DIR}/odd$HOME")
-file(COPY ${player}/package-consumer DESTINATION "${WORK_DIR}/odd$HOME")
-execute_process(COMMAND env XDG_DATA_HOME=${WORK_DIR}/xdg "${WORK_DIR}/odd$HOME/package-consumer/package-consumer"
-                        --install-desktop-entry RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
-if(r EQUAL 0 OR EXISTS ${WORK_DIR}/xdg/applications/package-consumer.desktop OR NOT err MATCHES "cannot add a desktop entry")
-  message(FATAL_ERROR "a desktop entry was written for a path with a '$': ${r} ${err}")
-endif()
+foreach(odd "odd$HOME" "odd\tname")
+  file(MAKE_DIRECTORY "${WORK_DIR}/${odd}")
+  file(COPY ${player}/package-consumer DESTINATION "${WORK_DIR}/${odd}")
+  execute_process(COMMAND env XDG_DATA_HOME=${WORK_DIR}/xdg "${WORK_DIR}/${odd}/package-consumer/package-consumer"
+                          --install-desktop-entry RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
+  if(r EQUAL 0 OR EXISTS ${WORK_DIR}/xdg/applications/package-consumer.desktop OR NOT err MATCHES "cannot add a desktop entry")
+    message(FATAL_ERROR "a desktop entry was written for the path '${WORK_DIR}/${odd}': ${r} ${err}")
+  endif()
+endforeach()
