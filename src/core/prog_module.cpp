@@ -102,11 +102,14 @@ ProgInterface* LoadProgModule(const char* file_name) {
     // that cannot be copied is loaded as it is, for the usual message.
     std::string copy_error;
     prog_library = config.developer_mode ? LoadLibraryCopy(file_name, copy_error) : nullptr;
+    const bool from_copy = prog_library != nullptr;
     if (!prog_library) prog_library = SysLoadLibrary(file_name);
     if (!prog_library) {
         LogFatal("<= [FATAL] ProgImp Library not found or bad.\n", SysLibraryError());
         return nullptr;
     }
+    if (config.developer_mode && !from_copy)
+        Log("WARNING: developer mode: %s runs in place (%s)\n", file_name, copy_error.c_str());
     auto get = reinterpret_cast<QP_GetInterfaceFn>(SysGetSymbol(prog_library, QUOLA_PROG_ENTRY));
     if (!get) {
         LogFatal("<= [FATAL] ProgImp Library, no QP_GetInterface function exported.\n", SysLibraryError());

@@ -174,7 +174,7 @@ void* SysLoadLibraryCopy(const char* path, std::string* leftover) {
     std::string folder = temp + "/quola-reload-XXXXXX";
     // mkdtemp makes a folder of a new name with mode 0700: nobody else can plant a file in it.
     if (!mkdtemp(folder.data())) {
-        dynlib_state.last_error = "no private folder for the copy in '" + temp + "': " + std::strerror(errno);
+        dynlib_state.last_error = "no private folder in '" + temp + "': " + std::strerror(errno);
         return nullptr;
     }
     const char* slash = std::strrchr(path, '/');

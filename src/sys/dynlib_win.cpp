@@ -49,7 +49,7 @@ std::wstring MakePrivateFolder() {
     }
     if (owner_only) LocalFree(owner_only);
     if (error == ERROR_SUCCESS) return folder;
-    dynlib_state.last_error = "no private folder for the copy in '" + WinUtf8(temp) + "': " + WinErrorText(error);
+    dynlib_state.last_error = "no private folder in '" + WinUtf8(temp) + "': " + WinErrorText(error);
     return L"";
 }
 

@@ -207,6 +207,15 @@ TEST(RunnerHotReload, ANewBuildsCrashOrRefusalIsItsOwn) {
         const char* crash;  // the function named, or null: Init refuses
     };
     const Case cases[] = {{"get", "QP_GetInterface"}, {"restore", "QP_RestoreState"}, {"init", "Init"}, {"refuse", nullptr}};
+    {
+        // At start-up, the same build's QP_GetInterface.
+        GameFolder g;
+        g.CopyIn(RELOAD_MODULE_4, "prog.dll");
+        g.Write("gen4.txt", "get");
+        const RunnerResult r = RunRunner(g.path(), {"--headless", "--video", "software", "--frames", "10", g.path()});
+        EXPECT_TRUE(Has(r.output, "[FATAL] crash: signal 11 (SIGSEGV) in the module's QP_GetInterface at frame 0\n"))
+            << r.output;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         GameFolder g;
@@ -227,6 +236,24 @@ TEST(RunnerHotReload, ANewBuildsCrashOrRefusalIsItsOwn) {
         EXPECT_TRUE(Has(log, "ERROR: hot reload: the new module's Init failed; the game ends without its Shutdown")) << log;
         EXPECT_TRUE(Has(log, "-Shutdown Core")) << log;
     }
+}
+
+// No temporary folder for the private copies: the game runs from its own file and a new
+// build is refused, each with its reason in the log.
+TEST(RunnerHotReload, WithoutATemporaryFolderTheGameRunsAndSaysWhy) {
+    GameFolder g;
+    const std::string missing = g.File("no-such-folder");
+    const int pid = StartGeneration1(g, true, "3000", {"TMPDIR=" + missing, "TMP=" + missing, "TEMP=" + missing});
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.ReadText("module_out.txt");
+    Install(g, RELOAD_MODULE_2);
+    const bool refused = WaitFor(g, "logs/quo_0001.log", "did not load (no private folder in '");
+    EndRunner(pid);
+    WaitRunner(pid, g.File("runner.txt"), 10000);
+    const std::string log = g.ReadText("logs/quo_0001.log");
+    EXPECT_TRUE(refused) << log;
+    EXPECT_TRUE(Has(log, "WARNING: developer mode: prog.dll runs in place (no private folder in '"))
+        << log;
+    EXPECT_FALSE(Has(g.ReadText("module_out.txt"), "gen 2")) << g.ReadText("module_out.txt");
 }
 
 TEST(RunnerHotReload, WithoutDeveloperModeANewBuildIsNotLoaded) {
