@@ -45,6 +45,9 @@ bool LoadCodecModule() {
         return false;
     }
     codec_own_table = *picture_codec;
+    if (!picture_codec->SetLimits)  // an older codec: the host checks what it can after decoding
+        Log("WARNING: picture_codec.dll takes no image limits: max_image_memory is not applied, and "
+            "max_image_pixels is checked after decoding\n");
     return true;
 }
 

@@ -75,6 +75,26 @@ void ParseMaxLogFileBytes(Config& cfg, const char* line) {
     cfg.max_log_file_bytes = bytes;
 }
 
+// An image limit: a whole number from 1; above most it is cut to most.
+void ParseImageLimit(const char* line, const char* key, const char* unit, int32_t most, int32_t& field) {
+    const size_t length = std::strlen(key);
+    char value[32] = "";
+    if (std::strncmp(line, key, length) != 0 || std::sscanf(line + length, " %31s", value) != 1) return;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(value, &end, 10);
+    if (value[0] < '0' || value[0] > '9' || *end != 0 || number < 1) {
+        Log("WARNING: quola.ini: %s '%s' is not a number of %s from 1; keeping %d\n", key, value, unit, field);
+        return;
+    }
+    if (number > most || errno == ERANGE) {
+        Log("WARNING: quola.ini: %s '%s' is above the most of %d %s; using %d\n", key, value, most, unit, most);
+        field = most;
+        return;
+    }
+    field = static_cast<int32_t>(number);
+}
+
 // Digits only, at most max_digits of them, value at most max_value; advances p.
 bool ReadNumber(const char*& p, int max_digits, long max_value, long& out) {
     int digits = 0;
@@ -134,6 +154,10 @@ void ParseConfigLine(Config& cfg, const char* line) {
     if (std::strstr(line, kFeedbackKey)) ParseFeedbackServer(cfg, line);
     else if (std::strstr(line, kScreenshotKey)) ParseScreenshotKey(cfg, line);
     else if (std::strstr(line, kMaxLogFileBytesKey)) ParseMaxLogFileBytes(cfg, line);
+    else if (std::strstr(line, "max_image_pixels"))
+        ParseImageLimit(line, "max_image_pixels", "pixels", kMaxImagePixelsSetting, cfg.max_image_pixels);
+    else if (std::strstr(line, "max_image_memory"))
+        ParseImageLimit(line, "max_image_memory", "MiB", 1 << 20, cfg.max_image_memory);
 }
 
 void ReadConfigFrom(const char* path) {

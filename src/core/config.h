@@ -1,10 +1,13 @@
-// quola.ini: five integer settings, each read by its own line format, and the feedback
+// quola.ini: integer settings, each read by its own line format, and the feedback
 // server's address ("IPv4:port").
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
 inline constexpr int64_t kDefaultMaxLogFileBytes = 16 * 1024 * 1024;
+inline constexpr int32_t kDefaultMaxImagePixels = 1 << 26;
+inline constexpr int32_t kMaxImagePixelsSetting = 1 << 28;
+inline constexpr int32_t kDefaultMaxImageMemoryMib = 1024;
 
 struct Config {
     int32_t enable_console = 0;
@@ -17,6 +20,10 @@ struct Config {
     // The most bytes of log lines one run writes to its log file; then one line says
     // logging to the file stopped. 0: no limit.
     int64_t max_log_file_bytes = kDefaultMaxLogFileBytes;
+    // The most pixels one decoded image may hold (2^26 by default, at most 2^28), and the
+    // most memory, in MiB, that all decoded images held together may take.
+    int32_t max_image_pixels = kDefaultMaxImagePixels;
+    int32_t max_image_memory = kDefaultMaxImageMemoryMib;
     // Where the feedback form sends its report: a dotted IPv4 address, a colon, a port.
     char feedback_server[32] = "127.0.0.1:53000";
 };

@@ -6,7 +6,9 @@
 
 #include "core/cache_area.h"
 #include "core/codec_binding.h"
+#include "core/config.h"
 #include "core/host.h"
+#include "core/image_file.h"
 #include "core/log.h"
 #include "files/files.h"
 #include "files/pak.h"
@@ -22,7 +24,8 @@ char kUnnamedBitmap[] = "";
 
 namespace {
 
-// Largest pixel count a bitmap may have (1 GiB of pixels); larger sizes are refused.
+// Largest pixel count a bitmap may have (1 GiB of pixels); larger sizes are refused. A
+// decoded one is held to max_image_pixels (which the codec applies itself when it can).
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
 
 // Index of the first free record, raising bitmap_count (never past the table).
@@ -65,7 +68,7 @@ bool DecodeImage(PictureCodecImage& image, const char* path, std::string* refusa
     int32_t length = 0;
     if (unsigned char* data = ReadPakMember(path, &length)) {
         // The codec copies what it decodes, so the member's buffer goes at once.
-        const bool ok = picture_codec->DecodeMemory && picture_codec->DecodeMemory(&image, path, data, length);
+        const bool ok = DecodeImageMemory(image, path, data, length);
         std::free(data);
         if (ok) return true;
     }
@@ -124,10 +127,11 @@ void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
         if (!refusal.empty()) Log("> '%s' refused: %s\n", path, refusal.c_str());
         return;
     }
-    if (!image.pixels || image.width <= 0 || image.height <= 0 ||
-        static_cast<int64_t>(image.width) * image.height > kMaxBitmapPixels) {
+    const bool empty = !image.pixels || image.width <= 0 || image.height <= 0;
+    if (empty || static_cast<int64_t>(image.width) * image.height > config.max_image_pixels) {
         if (image.pixels) ReleaseCodecPixels(image.pixels);
         Log("failed: bad or unfound file\n");
+        if (!empty) Log("> '%s' refused: %dx%d is over max_image_pixels\n", path, image.width, image.height);
         return;
     }
     record->width = image.width;

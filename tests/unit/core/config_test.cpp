@@ -76,6 +76,30 @@ TEST(CoreConfig, TheLogFileLimitIsAPlainCountOfBytes) {
     }
 }
 
+// Whole numbers from 1; above the most a setting is cut to it, anything else keeps it.
+TEST(CoreConfig, ImageLimitsAreCountsCutToTheirMost) {
+    struct Case { const char* line; int32_t pixels, memory; };
+    const Case cases[] = {
+        {"max_image_pixels 268435456", 1 << 28, kDefaultMaxImageMemoryMib},
+        {"max_image_pixels 1000", 1000, kDefaultMaxImageMemoryMib},
+        {"max_image_pixels 268435457", 1 << 28, kDefaultMaxImageMemoryMib},
+        {"max_image_pixels 99999999999999999999", 1 << 28, kDefaultMaxImageMemoryMib},
+        {"max_image_pixels 0", kDefaultMaxImagePixels, kDefaultMaxImageMemoryMib},
+        {"max_image_pixels -5", kDefaultMaxImagePixels, kDefaultMaxImageMemoryMib},
+        {"max_image_pixels 4M", kDefaultMaxImagePixels, kDefaultMaxImageMemoryMib},
+        {"  max_image_pixels 1000", kDefaultMaxImagePixels, kDefaultMaxImageMemoryMib},  // not at the start
+        {"max_image_memory 256", kDefaultMaxImagePixels, 256},
+        {"max_image_memory 2097152", kDefaultMaxImagePixels, 1 << 20},
+        {"max_image_memory", kDefaultMaxImagePixels, kDefaultMaxImageMemoryMib},
+    };
+    for (const Case& c : cases) {
+        Config cfg;
+        ParseConfigLine(cfg, c.line);
+        EXPECT_EQ(cfg.max_image_pixels, c.pixels) << "line '" << c.line << "'";
+        EXPECT_EQ(cfg.max_image_memory, c.memory) << "line '" << c.line << "'";
+    }
+}
+
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -19,6 +19,8 @@
 
 #include "codec_memory.h"
 #include "core/codec_binding.h"
+#include "core/config.h"
+#include "core/image_file.h"
 #include "core/log.h"
 #include "quola/picture_codec.h"
 #include "support/test_env.h"
@@ -899,6 +901,47 @@ TEST_F(PictureCodec, RegressionFilesFromTheCorpusAreRefused) {
         ExpectOneFailureLine(entry.path().string());
     }
     EXPECT_EQ(seen, 4);
+}
+
+// quola.ini's limits reach the codec before each of the host's decodes, from disk and from
+// memory alike.
+TEST(PictureCodecBinding, TheHostHandsQuolaIniLimitsToTheCodec) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    ASSERT_TRUE(LoadCodecModule());
+    picture_codec->SetMessageFunction(CaptureMessage);
+    const Bytes png = Png(512, 512, 6, std::vector<Bytes>(512, Bytes(2048, 9)));  // 1 MiB of pixels
+    const std::string path = std::string("/tmp/quola-codec-limits-") + std::to_string(getpid()) + ".png";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+    struct Case { int32_t pixels, memory_mib; const char* reason; };
+    const Case table[] = {
+        {kDefaultMaxImagePixels, 1, "over the image memory budget"},
+        {1000, kDefaultMaxImageMemoryMib, "the limit is 1000"},
+        {kDefaultMaxImagePixels, kDefaultMaxImageMemoryMib, nullptr},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.pixels);
+        config.max_image_pixels = c.pixels;
+        config.max_image_memory = c.memory_mib;
+        for (bool from_disk : {true, false}) {
+            messages.clear();
+            PictureCodecImage image{};
+            const bool ok = from_disk ? DecodeImageFile(image, path.c_str(), nullptr)
+                                      : DecodeImageMemory(image, "a.png", png.data(), static_cast<int32_t>(png.size()));
+            EXPECT_EQ(ok, c.reason == nullptr);
+            if (ok) ReleaseCodecPixels(image.pixels);
+            if (c.reason) {
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+            }
+        }
+    }
+    config = Config{};
+    unlink(path.c_str());
+    UnloadCodecModule();
+    FreeConsoleRing();
 }
 
 // The host's message function: a codec line written while a loader's line is open comes
