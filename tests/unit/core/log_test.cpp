@@ -3,8 +3,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,43 +128,25 @@ TEST_F(CoreLog, ConsoleWriteNeverFormats) {
 
 }  // namespace
 
-// The mixer's feeding thread logs while the main thread has half a loader's line
+// The mixer's feeding thread logs its end while the main thread has half a loader's line
 // written: the feeding thread's line comes whole before it, the loader's line stays one.
-namespace whole_lines {
-std::thread::id main_thread;
-std::atomic<bool> piece_written{false};
-std::atomic<bool> thread_logged{false};
-
-void HoldingSink(const char* text) {
-    if (std::this_thread::get_id() != main_thread) {
-        for (int i = 0; i < 2000 && !piece_written.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        LogSink(text);
-        thread_logged.store(true);
-        return;
-    }
-    LogSink(text);
-}
-}  // namespace whole_lines
-
 TEST_F(CoreLog, ALineInPiecesIsNotSplitByTheRunningMixersThread) {
-    using namespace whole_lines;
     config.log_to_file = 1;
-    main_thread = std::this_thread::get_id();
     TestSetEnv("SDL_AUDIODRIVER", "dummy", false);  // a device that needs no sound card
     MixrInterface* m = GetMixrInterface();
-    m->MIXR_SetLogFunction(HoldingSink);
+    m->MIXR_SetLogFunction(LogSink);
     ASSERT_TRUE(m->MIXR_InitAudio(22050, 8, 0));
     Log("..caching bitmap '%s' ", "title.png");
-    piece_written.store(true);
-    for (int i = 0; i < 2000 && !thread_logged.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(Back(1), "MIXR spawned feeding thread");
+    // Shut down from another thread: its line and the ending feeding thread's line both
+    // arrive while this thread's line is unfinished.
+    std::thread([m] { m->MIXR_ShutdownAudio(); }).join();
+    EXPECT_EQ(Back(2), "MIXR_ShutdownAudio ()");
+    EXPECT_EQ(Back(1), "MIXR killed feeding thread");
     EXPECT_EQ(Current(), "..caching bitmap 'title.png' ");
     Log("(%dx%dx%d)\n", 64, 32, 32);
-    m->MIXR_ShutdownAudio();
     m->MIXR_SetLogFunction(nullptr);
     const std::string text = FileText();
-    EXPECT_NE(text.find("MIXR spawned feeding thread\n..caching bitmap 'title.png' (64x32x32)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("MIXR killed feeding thread\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MIXR killed feeding thread\n..caching bitmap 'title.png' (64x32x32)\n"), std::string::npos) << text;
 }
 
 TEST_F(CoreLog, LinesOfSeveralThreadsNeverMix) {
