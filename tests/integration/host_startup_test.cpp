@@ -110,9 +110,13 @@ std::string UserFolderOf(const std::string& base, const std::string& stem) {
     return {};
 }
 
-std::string ReadFile(const std::string& path) {
+// A text file with its line ends as "\n" (text mode writes "\r\n" on Windows).
+std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    for (char c; in.get(c);)
+        if (c != '\r') text.push_back(c);
+    return text;
 }
 
 // A game folder where logs/ cannot be made (a file of that name stands there, which
@@ -132,16 +136,18 @@ TEST(HostStartup, AGameFolderThatIsNotWritableLogsToThePerUserFolder) {
     ASSERT_FALSE(r.timed_out) << "the run must end by itself";
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_code, 0) << r.terminal;
-    const std::string user = UserFolderOf(home, "Quola_Test_Module~");
+    std::string user = UserFolderOf(home, "Quola_Test_Module~");
     ASSERT_FALSE(user.empty()) << "no per-user folder in " << home;
-    const std::string log = ReadFile(user + "/logs/quo_0001.log");
+    for (char& c : user)
+        if (c == '\\') c = '/';  // the host names folders with '/' on Windows too
+    const std::string log = ReadText(user + "/logs/quo_0001.log");
     // The line as the console keeps it: its first 127 characters.
     const std::string moved =
         "> logs and screenshots in '" + user + "/': the game folder is not writable ('logs' is not a folder)";
     ExpectInOrder(log, {"INIT QUOLA (BUILD 0074)", "> Prog lib: 'prog.dll'", moved.substr(0, 127),
                         "test module: init", "test module: shutdown", "-Shutdown Core"});
-    EXPECT_NE(ReadFile(user + "/logs/stdout.txt").find("test module: printed in frame 2\n"), std::string::npos);
-    EXPECT_NE(ReadFile(user + "/logs/stderr.txt").find("test module: a piece on stderr in frame 2 "),
+    EXPECT_NE(ReadText(user + "/logs/stdout.txt").find("test module: printed in frame 2\n"), std::string::npos);
+    EXPECT_NE(ReadText(user + "/logs/stderr.txt").find("test module: a piece on stderr in frame 2 "),
               std::string::npos);
     EXPECT_EQ(g.folder.Read("logs"), "not a folder") << "what stood in the game folder stays";
 }

@@ -28,10 +28,15 @@ protected:
     void SetUp() override {
         BuildCoreInterface();
         AllocateConsoleRing();
+        if (const char* appdata = std::getenv("APPDATA")) {
+            had_appdata_ = true;
+            appdata_ = appdata;
+        }
         root_ = fs::temp_directory_path() / ("quola-userfiles-" + std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
         TestSetEnv("XDG_DATA_HOME", root_.string().c_str());
+        TestSetEnv("APPDATA", root_.string().c_str());  // the data folder's base on Windows
         std::memset(&prog_, 0, sizeof prog_);
         std::strcpy(prog_.name, "My Game: Part 2!");
         host.prog = &prog_;
@@ -43,6 +48,8 @@ protected:
         host.prog = nullptr;
         ResetUserFiles();
         TestUnsetEnv("XDG_DATA_HOME");
+        if (had_appdata_) TestSetEnv("APPDATA", appdata_.c_str());
+        else TestUnsetEnv("APPDATA");
         fs::remove_all(root_);
     }
     fs::path Folder() const { return root_ / "quola" / SafeGameFolderName(prog_.name); }
@@ -61,6 +68,8 @@ protected:
     }
 
     fs::path root_;
+    bool had_appdata_ = false;
+    std::string appdata_;
     ProgInterface prog_{};
     UserFilesInterface* files_ = nullptr;
 };
@@ -71,7 +80,9 @@ TEST_F(UserFilesTest, TheTableIsFoundByItsExactNameAndMakesTheFolderOnFirstUse) 
     EXPECT_EQ(core_interface.GetInterface("UserFiles", "getinterface"), nullptr);
     EXPECT_FALSE(fs::exists(Folder()));
     ASSERT_NE(files_->GetUserDirectory(), nullptr);
-    EXPECT_EQ(std::string(files_->GetUserDirectory()), Folder().string() + "/");
+    const std::string folder = files_->GetUserDirectory();
+    ASSERT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fs::equivalent(folder.substr(0, folder.size() - 1), Folder())) << folder;
     EXPECT_TRUE(fs::is_directory(Folder()));
 }
 
