@@ -233,11 +233,13 @@ int QuolaMain() {
     ProgInterface* prog = LoadProgModule("prog.dll");
     if (!prog) return 0;
     host.prog = prog;
-    if (host_hooks.module_loaded) host_hooks.module_loaded(prog);  // an outside driver may adjust the request
-    // The configuration's veto on 3D, and a name that must be terminated.
-    if (config.allow_3d_acceleration == 0) prog->params.use_3d = 0;
+    // A name that must be terminated; with it the per-user folder is known, so the logs of
+    // a game folder that is not writable find their place before an outside driver looks.
     FixModuleName(prog);
     if (!not_writable.empty()) MoveOutputToUserFolder(not_writable);
+    if (host_hooks.module_loaded) host_hooks.module_loaded(prog);  // an outside driver may adjust the request
+    // The configuration's veto on 3D.
+    if (config.allow_3d_acceleration == 0) prog->params.use_3d = 0;
     // The single-instance lock.
     if (prog->params.single_instance && !SysAcquireInstanceLock(prog->name)) {
         SysMessageBox(prog->name, kAlreadyRunning);
