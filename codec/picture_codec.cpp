@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "codec_file.h"
@@ -27,13 +28,12 @@ struct CodecState {
     uint64_t pixel_limit = kDefaultImagePixels;
     uint64_t memory_limit = kDefaultImageMemory;
     uint64_t bytes_in_use = 0;  // held by decoded images not yet released
+    // Every buffer handed out and not yet released, with its size: a release, which only
+    // has the pixel pointer, gives the right number of bytes back, and a pointer the codec
+    // does not hold (released twice, or never its own) is refused instead of freed.
+    std::unordered_map<const uint8_t*, uint64_t> held;
 };
 CodecState codec;
-
-// Each pixel buffer is preceded by a header holding its size, so that a release, which
-// only has the pixel pointer, gives the right number of bytes back to the budget. Its
-// 16 bytes keep the pixels aligned as malloc aligns.
-constexpr size_t kBufferHeader = 16;
 
 double MiB(uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
@@ -185,16 +185,15 @@ uint8_t* AllocatePixels(DecodedImage& image, uint64_t width, uint64_t height, ui
     }
     // Pages of the buffer are only touched as rows are decoded, so a file that claims a
     // large size and ends early costs what it decoded.
-    uint8_t* block = nullptr;
-    if (bytes <= SIZE_MAX - kBufferHeader) block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes) + kBufferHeader));
+    uint8_t* block = bytes <= SIZE_MAX ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))) : nullptr;
     if (!block) {
         Fail(image, "out of memory for %llu x %llu pixels", static_cast<unsigned long long>(width),
              static_cast<unsigned long long>(height));
         return nullptr;
     }
-    std::memcpy(block, &bytes, sizeof bytes);
+    codec.held[block] = bytes;
     codec.bytes_in_use += bytes;
-    image.pixels = block + kBufferHeader;
+    image.pixels = block;
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
     return image.pixels;
@@ -202,11 +201,14 @@ uint8_t* AllocatePixels(DecodedImage& image, uint64_t width, uint64_t height, ui
 
 void FreePixels(uint8_t* pixels) {
     if (!pixels) return;
-    uint8_t* block = pixels - kBufferHeader;
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, block, sizeof bytes);
-    codec.bytes_in_use -= bytes < codec.bytes_in_use ? bytes : codec.bytes_in_use;
-    std::free(block);
+    const auto entry = codec.held.find(pixels);
+    if (entry == codec.held.end()) {
+        Report("picture_codec: release of pixels it does not hold (%p) ignored\n", static_cast<void*>(pixels));
+        return;
+    }
+    codec.bytes_in_use -= entry->second;
+    codec.held.erase(entry);
+    std::free(pixels);
 }
 
 void PictureCodecSetPixelLimit(uint64_t pixels) { codec.pixel_limit = pixels < kMaxImagePixels ? pixels : kMaxImagePixels; }

@@ -28,7 +28,9 @@ typedef void (*PictureCodecMessageFn)(const char* text);
    without limits of its own); the others are null. */
 typedef struct PictureCodecInterface {
     void* entry0;
-    /* Releases the image whose `pixels` is given; only that word is read. */
+    /* Releases the image whose `pixels` is given; only that word is read. Pixels the
+       codec does not hold (released already, or never its own) are left alone, with a
+       message. */
     void (*ReleaseImage)(PictureCodecImage* image);
     /* Decodes the file at path; false leaves the record unread. */
     uint8_t (*DecodeFile)(PictureCodecImage* image, const char* path);

@@ -723,6 +723,20 @@ TEST_F(PictureCodec, ReleaseReadsOnlyThePixelPointer) {
     PictureCodecImage none{};
     codec_->ReleaseImage(&none);  // no pixels: nothing happens
     codec_->ReleaseImage(nullptr);
+    EXPECT_TRUE(messages.empty());
+    // Pixels released twice, or never the codec's, are refused with a line, never freed.
+    PictureCodecImage image = Blank();
+    ASSERT_TRUE(codec_->DecodeMemory(&image, "r.png", png.data(), static_cast<int32_t>(png.size())));
+    uint8_t* const pixels = image.pixels;
+    codec_->ReleaseImage(&image);
+    uint8_t foreign[16];
+    for (uint8_t* stray : {pixels, foreign}) {
+        messages.clear();
+        image.pixels = stray;
+        codec_->ReleaseImage(&image);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("picture_codec: release of pixels it does not hold", 0), 0u) << messages[0];
+    }
 }
 
 TEST_F(PictureCodec, GifGivesItsFirstImageWithTheTransparentIndex) {
