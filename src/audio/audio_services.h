@@ -11,8 +11,10 @@ SoundEntry* GetChanSound(uint32_t id);
 uint8_t ValidateRegistry(void);
 }
 
-// The function the mixer's messages go to now (MIXR_SetLogFunction's; null: none).
+// The function the mixer's messages go to now (MIXR_SetLogFunction's; null: none), and
+// the one they go to before anybody sets one (standard output).
 MixrLogFn MixerLogFunction();
+MixrLogFn MixerDefaultLogFunction();
 // The channels the mixer uses since MIXR_InitAudio (the count asked, clamped to 8..64).
 int32_t MixerChannelCount();
 // Installs the play-list file loader hook (at start-up, before the module loads).

@@ -412,3 +412,5 @@ extern "C" MixrInterface* GetMixrInterface(void) {
 int32_t MixerChannelCount() { return mixr::state.channel_count; }
 
 MixrLogFn MixerLogFunction() { return mixr::state.log_fn.load(); }
+
+MixrLogFn MixerDefaultLogFunction() { return mixr::DefaultMixerLog; }

@@ -56,10 +56,10 @@ CoreInterface HostOwnServices() {
 }
 
 // Before a module's code is unmapped (at a hot reload or at shutdown), every pointer into
-// it that the host keeps goes back to the host's own: entries the module wrote into the services, mixer and
-// codec tables, the mixer's log function and the codec's message function. Otherwise
-// the next call through one of them jumps into unmapped code.
-void PutBackHostPointers(void* old_library) {
+// it that the host keeps goes back to the host's own: entries the module wrote into the
+// services, mixer and codec tables, the mixer's log function and the codec's message
+// function. Otherwise the next call through one of them jumps into unmapped code.
+void PutBackHostPointers(void* library) {
     std::string what;
     const auto note = [&what](const char* text, size_t count) {
         if (count == 0) return;
@@ -67,9 +67,9 @@ void PutBackHostPointers(void* old_library) {
     };
     // The mixer's table first: building the services aside fills it again.
     const size_t mixer_slots =
-        SlotsInto(old_library, mixer, offsetof(MixrInterface, MIXR_InitAudio), sizeof *mixer).size();
+        SlotsInto(library, mixer, offsetof(MixrInterface, MIXR_InitAudio), sizeof *mixer).size();
     const std::vector<size_t> services =
-        SlotsInto(old_library, &core_interface, offsetof(CoreInterface, Log), sizeof core_interface);
+        SlotsInto(library, &core_interface, offsetof(CoreInterface, Log), sizeof core_interface);
     if (!services.empty()) {
         const CoreInterface own = HostOwnServices();
         CopySlots(&core_interface, &own, services);
@@ -78,15 +78,15 @@ void PutBackHostPointers(void* old_library) {
     if (mixer_slots) mixer = GetMixrInterface();  // writes every operation of the table again
     note("mixer entries", mixer_slots);
     if (picture_codec) {
-        const std::vector<size_t> codec_slots =
-            SlotsInto(old_library, picture_codec, 0, sizeof *picture_codec);
+        const std::vector<size_t> codec_slots = SlotsInto(library, picture_codec, 0, sizeof *picture_codec);
         CopySlots(picture_codec, CodecOwnTable(), codec_slots);
         note("codec entries", codec_slots.size());
         // The codec cannot be asked which function it holds: the host's own goes back in any case.
         if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(CodecLogSink);
     }
-    if (SysLibraryHolds(old_library, reinterpret_cast<const void*>(MixerLogFunction()))) {
-        mixer->MIXR_SetLogFunction(LogSink);
+    if (SysLibraryHolds(library, reinterpret_cast<const void*>(MixerLogFunction()))) {
+        // The host hands the mixer its LogSink once the device has opened.
+        mixer->MIXR_SetLogFunction(host.audio_present ? LogSink : MixerDefaultLogFunction());
         note("the mixer log function", 1);
     }
     // One line, within the console's line length.
