@@ -51,6 +51,9 @@ bool Encode(PngWriter& writer, const std::vector<uint8_t>& rgb, int32_t width, i
     header.bit_depth = 8;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     int err = spng_set_png_stream(writer.ctx, WriteToFile, &writer);
+    // Frames are mostly flat areas and edges: the sub and up filters alone give smaller
+    // files than trying all five, in about two thirds of the time (measured on the demo).
+    if (err == 0) err = spng_set_option(writer.ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP);
     if (err == 0) err = spng_set_ihdr(writer.ctx, &header);
     if (err == 0) err = spng_encode_image(writer.ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     if (err == 0) return true;
