@@ -162,7 +162,7 @@ void ReportStreams(const SysStreamRedirect& streams, const std::string& logs) {
     } all[] = {{streams.out, "stdout.txt", "output"}, {streams.err, "stderr.txt", "error"}};
     for (const auto& s : all) {
         if (s.target.in_file) continue;
-        Log("WARNING: '%s%s' refused (%s): standard %s goes to the null device\n", logs.c_str(), s.file,
+        Log("WARNING: '%s%s' refused: %s; standard %s goes to the null device\n", logs.c_str(), s.file,
             s.target.reason.c_str(), s.stream);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sys/fs.h"
+#include "sys/fs_kind.h"
 #include "sys/fs_faults.h"
 
 namespace {
@@ -20,15 +21,6 @@ bool Fail(std::string* reason, const std::string& text) {
 
 bool FailErrno(std::string* reason, int errnum) {
     return Fail(reason, std::strerror(errnum));
-}
-
-const char* KindName(mode_t mode) {
-    if (S_ISDIR(mode)) return "directory";
-    if (S_ISFIFO(mode)) return "FIFO";
-    if (S_ISSOCK(mode)) return "socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
-    if (S_ISLNK(mode)) return "link";
-    return "unknown kind";
 }
 
 // A stream over fd in mode, through the fault double when one is injected for path.
@@ -66,7 +58,7 @@ int OpenRegular(const char* path, int64_t size_limit, int64_t* size_out, std::st
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        Fail(reason, std::string("not a regular file (") + KindName(info.st_mode) + ")");
+        Fail(reason, std::string("not a regular file (") + SysFileKindName(info.st_mode) + ")");
         close(fd);
         return -1;
     }
@@ -96,7 +88,7 @@ bool ClearTarget(int dir_fd, const char* name, std::string* reason) {
         return FailErrno(reason, errno);
     }
     if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-        return Fail(reason, std::string("a ") + KindName(info.st_mode) + " stands there");
+        return Fail(reason, std::string("a ") + SysFileKindName(info.st_mode) + " stands there");
     if (unlinkat(dir_fd, name, 0) != 0 && errno != ENOENT) return FailErrno(reason, errno);
     return true;
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sys/fs_kind.h"
+
 namespace {
 
 struct TerminalState {
@@ -18,14 +20,8 @@ struct TerminalState {
 };
 TerminalState terminal_state;
 
-const char* KindName(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISLNK(mode)) return "a link";
-    return "not a regular file";
-}
+// "not a regular file (FIFO)", as the other refusals of outside files say it.
+std::string NotRegular(mode_t mode) { return std::string("not a regular file (") + SysFileKindName(mode) + ")"; }
 
 // Descriptors 0-2 closed at start are given the null device, lowest first, so that
 // each open lands on the number that is missing.
@@ -48,13 +44,13 @@ int OpenStreamFile(const char* path, std::string& reason) {
     if (fd < 0) {
         const int err = errno;
         struct stat info{};
-        if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode)) reason = KindName(info.st_mode);
+        if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode)) reason = NotRegular(info.st_mode);
         else reason = std::strerror(err);
         return -1;
     }
     struct stat info{};
     if (fstat(fd, &info) != 0) reason = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode)) reason = KindName(info.st_mode);
+    else if (!S_ISREG(info.st_mode)) reason = NotRegular(info.st_mode);
     if (!reason.empty()) {
         close(fd);
         return -1;

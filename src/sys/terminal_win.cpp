@@ -41,10 +41,10 @@ int OpenStreamFile(const char* path, std::string& reason) {
         return -1;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(handle) != FILE_TYPE_DISK) reason = "not a regular file";
+    if (GetFileType(handle) != FILE_TYPE_DISK) reason = "not a regular file (device)";
     else if (!GetFileInformationByHandle(handle, &info)) reason = WinFileErrorText(GetLastError());
-    else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) reason = "a link";
-    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) reason = "a directory";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) reason = "not a regular file (link)";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) reason = "not a regular file (directory)";
     else if (!SetEndOfFile(handle)) reason = WinFileErrorText(GetLastError());
     if (!reason.empty()) {
         CloseHandle(handle);

@@ -165,8 +165,10 @@ TEST(HostStartup, AFifoOrLinkAtAStreamFileIsRefusedWithoutBlocking) {
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0);
     ExpectInOrder(g.LogText(), {"INIT QUOLA (BUILD 0074)",
-                                "WARNING: 'logs/stdout.txt' refused (a FIFO): standard output goes to the null device",
-                                "WARNING: 'logs/stderr.txt' refused (a link): standard error goes to the null device",
+                                "WARNING: 'logs/stdout.txt' refused: not a regular file (FIFO); standard output goes to the "
+                                "null device",
+                                "WARNING: 'logs/stderr.txt' refused: not a regular file (link); standard error goes to the "
+                                "null device",
                                 "test module: shutdown"});
     EXPECT_EQ(g.folder.Read("target.txt"), "keep");
 }
