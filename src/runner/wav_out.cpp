@@ -4,7 +4,6 @@
 #include "runner/wav_out.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "sys/fs.h"
@@ -93,10 +92,8 @@ bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, i
         left -= got;
     }
     std::fclose(raw);
-    int errnum = 0;
-    if (!SysCommitOutputFile(wav, temp_path.c_str(), wav_path.c_str(), ok, errnum)) {
-        if (error.empty())
-            error = "cannot write " + wav_path + (errnum != 0 ? ": " + std::string(std::strerror(errnum)) : "");
+    if (!SysCommitOutputFile(wav, temp_path.c_str(), wav_path.c_str(), ok, reason)) {
+        if (error.empty()) error = "cannot write " + wav_path + ": " + reason;
         return false;
     }
     frames_out = data_bytes / kFrameBytes;

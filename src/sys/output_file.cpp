@@ -3,24 +3,27 @@
 #include "sys/output_file.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "sys/fs.h"
 
-bool SysCommitOutputFile(FILE* file, const char* temp, const char* path, bool written, int& errnum) {
-    errnum = 0;
+namespace {
+
+bool Fail(int errnum, const char* otherwise, std::string& reason) {
+    reason = errnum != 0 ? std::string(std::strerror(errnum)) : std::string(otherwise);
+    return false;
+}
+
+}  // namespace
+
+bool SysCommitOutputFile(FILE* file, const char* temp, const char* path, bool written, std::string& reason) {
+    bool ok = written;
     // Flushed before the close, so that a failed write's reason is read from the stream.
-    if (!written || std::fflush(file) != 0) {
-        written = false;
-        errnum = SysStreamErrno(file);
-    }
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        errnum = errno;
-    }
-    if (written && !SysReplaceFile(temp, path)) {
-        written = false;
-        errnum = errno;
-    }
-    if (!written) std::remove(temp);
-    return written;
+    if (!ok || std::fflush(file) != 0) ok = Fail(SysStreamErrno(file), "the file could not be written", reason);
+    errno = 0;
+    if (std::fclose(file) != 0 && ok) ok = Fail(errno, "the file could not be closed", reason);
+    errno = 0;
+    if (ok && !SysReplaceFile(temp, path)) ok = Fail(errno, "the new file could not replace the old one", reason);
+    if (!ok) std::remove(temp);
+    return ok;
 }

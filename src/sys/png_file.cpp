@@ -88,8 +88,7 @@ bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t
         return false;
     }
     const bool encoded = Encode(writer, rgb, width, height, error);
-    int errnum = 0;
-    if (SysCommitOutputFile(writer.file, temp.c_str(), path, encoded, errnum)) return true;
-    if (encoded) error = errnum != 0 ? std::string(std::strerror(errnum)) : "the file could not be written";
+    if (SysCommitOutputFile(writer.file, temp.c_str(), path, encoded, reason)) return true;
+    if (encoded) error = reason;
     return false;
 }

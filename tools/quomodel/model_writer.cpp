@@ -103,9 +103,8 @@ bool WriteModelFile(const ModelData& model, const std::string& path, std::string
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int errnum = 0;
-    if (!SysCommitOutputFile(f, temp.c_str(), path.c_str(), written, errnum)) {
-        error = "cannot write '" + path + "': " + std::strerror(errnum);
+    if (!SysCommitOutputFile(f, temp.c_str(), path.c_str(), written, reason)) {
+        error = "cannot write '" + path + "': " + reason;
         return false;
     }
     return true;

@@ -86,17 +86,16 @@ void PrintLoggedProblems() {
     }
 }
 
-// Copies size bytes; false on a short read or write, with the system's reason of a
-// failed write in write_errno.
-bool CopyBytes(FILE* in, FILE* out, uint32_t size, int& write_errno) {
+// Copies size bytes; false on a short read (read_failed set) or write.
+bool CopyBytes(FILE* in, FILE* out, uint32_t size, bool& read_failed) {
     std::vector<unsigned char> buffer(65536);
     while (size > 0) {
         size_t chunk = size < buffer.size() ? size : buffer.size();
-        if (std::fread(buffer.data(), 1, chunk, in) != chunk) return false;
-        if (std::fwrite(buffer.data(), 1, chunk, out) != chunk) {
-            write_errno = SysStreamErrno(out);
+        if (std::fread(buffer.data(), 1, chunk, in) != chunk) {
+            read_failed = true;
             return false;
         }
+        if (std::fwrite(buffer.data(), 1, chunk, out) != chunk) return false;
         size -= static_cast<uint32_t>(chunk);
     }
     return true;
@@ -167,17 +166,14 @@ bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& des
                      destination.c_str(), reason.c_str());
         return false;
     }
-    const bool read = std::fseek(pak_file, static_cast<long>(entry.offset), SEEK_SET) == 0;
-    int errnum = 0;
-    const bool copied = read && CopyBytes(pak_file, out, entry.size, errnum);
-    if (!SysCommitOutputFile(out, temp.c_str(), target.c_str(), copied, errnum)) {
-        if (errnum != 0)
-            std::fprintf(stderr, "quopak: writing member '%s' failed: %s\n", shown.c_str(), std::strerror(errnum));
-        else
-            std::fprintf(stderr, "quopak: writing member '%s' failed\n", shown.c_str());
-        return false;
-    }
-    return true;
+    bool read_failed = std::fseek(pak_file, static_cast<long>(entry.offset), SEEK_SET) != 0;
+    const bool copied = !read_failed && CopyBytes(pak_file, out, entry.size, read_failed);
+    if (SysCommitOutputFile(out, temp.c_str(), target.c_str(), copied, reason)) return true;
+    if (read_failed)
+        std::fprintf(stderr, "quopak: reading member '%s' from the pak failed\n", shown.c_str());
+    else
+        std::fprintf(stderr, "quopak: writing member '%s' failed: %s\n", shown.c_str(), reason.c_str());
+    return false;
 }
 
 // Warnings of a readable pak: members whose data overlap, names stored twice

@@ -82,9 +82,23 @@ TEST(RunnerCapture, FramesHoldTheModulesPixelsExactly) {
     }
 }
 
-// A full disk: the frames that do not fit are reported and the run ends with status 5;
-// every file left in the folder is a whole picture.
+// A frame that cannot be written (a folder at its place; a full disk, where a disk of
+// 4 KB can be mounted) is reported and the run ends with status 5; every file left in
+// the folder is a whole picture.
 TEST(RunnerCapture, FramesThatCannotBeWrittenEndTheRunWithStatus5) {
+    {
+        Game g;
+        fs::create_directories(g.Path("shots/frame_000002.png"));
+        RunnerResult r = g.Run({"--frames", "3", "--capture-every", "1", "--out", g.Path("shots")});
+        EXPECT_EQ(r.exit_code, 5) << r.output;
+        EXPECT_TRUE(Contains(r.output, "frames: 2 written to")) << r.output;
+        EXPECT_TRUE(Contains(r.output, "error: " + g.Path("shots/frame_000002.png") + ": ")) << r.output;
+        EXPECT_TRUE(fs::is_directory(g.Path("shots/frame_000002.png")));
+        EXPECT_FALSE(fs::exists(g.Path("shots/frame_000002.png.tmp")));
+        Image got;
+        std::string error;
+        EXPECT_TRUE(LoadPng(g.Path("shots/frame_000003.png"), got, error)) << error;
+    }
     Game g;
     fs::create_directories(g.Path("shots"));
     if (!TestMountSmallDisk(g.Path("shots"), 4)) GTEST_SKIP() << "no small disk can be mounted here";
