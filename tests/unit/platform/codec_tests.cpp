@@ -18,10 +18,14 @@
 #include <filesystem>
 
 #include "codec_memory.h"
+#include "core/cache_area.h"
 #include "core/codec_binding.h"
 #include "core/config.h"
 #include "core/image_file.h"
 #include "core/log.h"
+#include "files/files.h"
+#include "gfx/gfx_services.h"
+#include "gfx/gfx_state.h"
 #include "quola/picture_codec.h"
 #include "support/test_env.h"
 #include "sys/dynlib.h"
@@ -533,13 +537,13 @@ TEST_F(PictureCodec, ClaimedSizesCostOnlyWhatIsDecoded) {
         EXPECT_FALSE(codec_->DecodeMemory(&image, c.name, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
         ExpectOneFailureLine(c.name);
         ASSERT_FALSE(messages.empty());
-        EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+        // A 32-bit process may find no 256 MiB of address space in one piece: then the
+        // buffer itself is refused, which is as sound.
+        const bool no_room = sizeof(void*) == 4 && messages[0].find("out of memory") != std::string::npos;
+        EXPECT_TRUE(no_room || messages[0].find(c.reason) != std::string::npos) << messages[0];
         if (std::strstr(c.name, ".webp")) {  // the header passed: the pixel decode itself failed
-            // A 32-bit process may find no 512 MiB of address space in one piece: then the
-            // buffer itself is refused, which is as sound.
             const bool decode_failed = messages[0].find("WebP: corrupt data") != std::string::npos ||
                                        messages[0].find("WebP: truncated image data") != std::string::npos;
-            const bool no_room = sizeof(void*) == 4 && messages[0].find("out of memory") != std::string::npos;
             EXPECT_TRUE(decode_failed || no_room) << messages[0];
         }
         bomb_codec = codec_;
@@ -954,6 +958,46 @@ TEST(PictureCodecBinding, TheHostHandsQuolaIniLimitsToTheCodec) {
     }
     config = Config{};
     unlink(path.c_str());
+    UnloadCodecModule();
+    FreeConsoleRing();
+}
+
+// The bitmap table over the real codec: the frames of a sequence count against
+// max_image_memory until the sequence is released, and the frame that would pass it is
+// refused with the codec's line.
+TEST(PictureCodecBinding, SequenceFramesCountAgainstTheBudgetUntilReleased) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    ResetFiles();
+    ResetGfxState();
+    std::memset(static_cast<void*>(&cache_area), 0, sizeof cache_area);
+    ASSERT_TRUE(LoadCodecModule());
+    picture_codec->SetMessageFunction(CodecLogSink);
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quola-codec-frames-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    const Bytes frame = Bmp(256, 256, 24, 0, {}, Bytes(256 * 256 * 3, 40));  // 256 KiB of pixels
+    for (const char* name : {"walk0000.bmp", "walk0001.bmp", "walk0002.bmp", "walk0003.bmp", "walk0004.bmp", "still.bmp"})
+        if (FILE* f = std::fopen(name, "wb")) {
+            std::fwrite(frame.data(), 1, frame.size(), f);
+            std::fclose(f);
+        }
+    config.max_image_memory = 1;  // MiB: four frames
+    Bitmap* walk = LoadBitmap("walk*.bmp");
+    ASSERT_EQ(walk->num_frames, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(walk->frames[i].pixels != nullptr, i < 4) << "frame " << i;
+    std::string log;
+    for (int i = 0; i < ConsoleCurrentLine(); ++i) log += std::string(ConsoleRingLine(i)) + "\n";
+    EXPECT_NE(log.find("picture_codec: cannot decode 'walk0004.bmp': over the image memory budget"), std::string::npos)
+        << log;
+    EXPECT_EQ(LoadBitmap("still.bmp")->pixels, nullptr);
+    ReleaseBitmap(walk);
+    EXPECT_NE(LoadBitmap("./still.bmp")->pixels, nullptr) << "the released frames gave their memory back";
+    FlushBitmapCache();
+    config = Config{};
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
     UnloadCodecModule();
     FreeConsoleRing();
 }
