@@ -92,7 +92,8 @@ TEST(RunnerCapture, FramesThatCannotBeWrittenEndTheRunWithStatus5) {
         RunnerResult r = g.Run({"--frames", "3", "--capture-every", "1", "--out", g.Path("shots")});
         EXPECT_EQ(r.exit_code, 5) << r.output;
         EXPECT_TRUE(Contains(r.output, "frames: 2 written to")) << r.output;
-        EXPECT_TRUE(Contains(r.output, "error: " + g.Path("shots/frame_000002.png") + ": ")) << r.output;
+        const std::string frame = fs::path(g.Path("shots/frame_000002.png")).lexically_normal().string();
+        EXPECT_TRUE(Contains(r.output, "error: " + frame + ": ")) << r.output;
         EXPECT_TRUE(fs::is_directory(g.Path("shots/frame_000002.png")));
         EXPECT_FALSE(fs::exists(g.Path("shots/frame_000002.png.tmp")));
         Image got;
@@ -114,7 +115,8 @@ TEST(RunnerCapture, FramesThatCannotBeWrittenEndTheRunWithStatus5) {
     EXPECT_EQ(r.exit_code, 5) << r.output;
     EXPECT_LT(files, 40);
     EXPECT_TRUE(Contains(r.output, "frames: " + std::to_string(files) + " written to")) << r.output;
-    EXPECT_TRUE(Contains(r.output, "error: " + g.Path("shots/frame_000040.png") + ": No space left on device"))
+    EXPECT_TRUE(Contains(r.output, "error: " + fs::path(g.Path("shots/frame_000040.png")).lexically_normal().string() +
+                                       ": No space left on device"))
         << r.output;
     EXPECT_TRUE(Contains(r.output, "exit status 5 (capture failed)")) << r.output;
 }
