@@ -15,12 +15,13 @@
 
 namespace {
 
-// Working memory beyond the output buffer. A baseline file needs a few rows of blocks
-// (within WorkingAllowance); a progressive one keeps every coefficient of the image, two
-// bytes per sample, which for full-resolution colour is one and a half times the output.
-// libjpeg is held to what the file's kind needs.
-uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
-    if (!cinfo.progressive_mode) return 0;
+// Working memory beyond the output buffer. A file of one interleaved scan needs a few
+// rows of blocks (within WorkingAllowance); one of several scans (progressive, or its
+// components scanned apart) keeps every coefficient of the image, two bytes per sample,
+// which for full-resolution colour is one and a half times the output. libjpeg is held
+// to what the file's kind needs.
+uint64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
+    if (!jpeg_has_multiple_scans(&cinfo)) return 0;
     uint64_t bytes = 0;
     for (int i = 0; i < cinfo.num_components; ++i) {
         const jpeg_component_info& c = cinfo.comp_info[i];
