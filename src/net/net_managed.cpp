@@ -124,11 +124,20 @@ int OldestSilent(int server_index, const uint8_t* ip, int* count) {
     return oldest;
 }
 
+// The game accepted this record and may keep per-player state by its address: it is
+// told the connection is gone before the record can serve another client.
 void RecycleSilent(int index) {
     NetHost& h = net.hosts[index];
     Log("NET recycling silent connection (mport %d, ip %X): nothing heard since its port accept\n", h.mport,
         GetU32(h.ip));
-    NetReleaseRecord(&h);
+    ProgEvent event{};
+    event.type = QUO_EV_CONNECTION_DROPPED;
+    event.param = reinterpret_cast<intptr_t>(&h);
+    const int owner = net.owner[index];
+    const uint16_t mport = h.mport;
+    SendProgEvent(event);
+    // Unless the game closed it during the event (and the slot may serve something new).
+    if (h.in_use && net.owner[index] == owner && h.mport == mport) NetReleaseRecord(&h);
 }
 
 // Makes room for an intro from ip: recycles the oldest silent connection from that
