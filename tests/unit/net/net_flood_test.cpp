@@ -3,6 +3,8 @@
 // still get in, whether the flood comes from one address or from many.
 #include "net_test_util.h"
 
+#include "net/net_log_limit.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -107,7 +109,18 @@ TEST_F(NetFlood, OneAddressKeepsOnlyAFewSilentConnections) {
     EXPECT_EQ(Drain(s), 63);
     EXPECT_EQ(SilentConnections(s), kNetSilentPerAddress);
     EXPECT_EQ(TakenRecords(), 1 + kNetSilentPerAddress);
-    EXPECT_EQ(CountLog("NET recycling silent connection"), 63 - kNetSilentPerAddress);
+    // Every forged record was recycled, the game told each time; the log holds a few lines a second.
+    EXPECT_EQ(std::count_if(event_log.events.begin(), event_log.events.end(),
+                            [](const ProgEvent& e) { return e.type == QUO_EV_CONNECTION_DROPPED; }),
+              63 - kNetSilentPerAddress);
+    EXPECT_EQ(CountLog("NET recycling silent connection"), kNetLogLinesPerSecond);
+    EXPECT_EQ(CountLog("Sending port accept"), kNetLogLinesPerSecond);
+    NetFlushHeldBackLines(true);
+    EXPECT_TRUE(LogHas("NET " + std::to_string(63 - kNetSilentPerAddress - kNetLogLinesPerSecond) +
+                       " more lines like \"NET recycling silent connection (mport %d, ip %X): nothing heard since "
+                       "its port accept\" suppressed"));
+    EXPECT_TRUE(LogHas("NET " + std::to_string(63 - kNetLogLinesPerSecond) +
+                       " more lines like \"Sending port accept (mport: %d)\" suppressed"));
     // Real players from that same address still connect, and stay once heard from.
     NetHost* a = Client(s);
     ASSERT_NE(Connect(s, a), nullptr);
