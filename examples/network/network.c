@@ -33,6 +33,9 @@
 #define OUTBOX 16
 #define INTRO 0x4348        /* "CH", the intro value a client sends */
 #define INTRO_RETRY_FRAMES 30
+#define KEEPALIVE_TYPE 2    /* packet type of a client's "still here" */
+#define KEEPALIVE_SECONDS 3.0f
+#define IDLE_SECONDS 10.0f  /* the server closes a client it has not heard from for this long */
 
 static ProgInterface prog;
 
@@ -43,7 +46,9 @@ static struct {
     char name[16];
     NetHost* endpoint;              /* the server endpoint or the client endpoint */
     NetHost* clients[MAX_CLIENTS];  /* server: connected players */
+    float quiet[MAX_CLIENTS];       /* server: seconds since each was last heard */
     int client_count;
+    float since_keepalive;          /* client: seconds since the last packet sent */
     char history[HISTORY][MAX_TEXT + 24];
     int history_count;
     char input[MAX_TEXT - 20];
@@ -139,8 +144,36 @@ static void AddClient(NetHost* peer) {
         Core()->Log("network example: no room for another player\n");
         return;
     }
+    chat.quiet[chat.client_count] = 0.0f;
     chat.clients[chat.client_count++] = peer;
     Broadcast("* a player joined");
+}
+
+/* Forgets a player (the record is closed by the caller, or by the host). */
+static void RemoveClient(int i) {
+    chat.clients[i] = chat.clients[chat.client_count - 1];
+    chat.quiet[i] = chat.quiet[chat.client_count - 1];
+    --chat.client_count;
+}
+
+static void Heard(NetHost* peer) {
+    int i;
+    for (i = 0; i < chat.client_count; ++i)
+        if (chat.clients[i] == peer) chat.quiet[i] = 0.0f;
+}
+
+/* The protocol has no disconnect: a client that went away (or a peer that only ever
+   acknowledged its port accept) would hold its record for as long as the server runs.
+   Clients send a keep-alive every few seconds; one silent for IDLE_SECONDS is closed. */
+static void CloseIdleClients(float seconds) {
+    int i;
+    for (i = chat.client_count - 1; i >= 0; --i) {
+        chat.quiet[i] += seconds;
+        if (chat.quiet[i] < IDLE_SECONDS) continue;
+        Core()->NET_CloseNet(chat.clients[i]);
+        RemoveClient(i);
+        Broadcast("* a player left (nothing heard for 10 s)");
+    }
 }
 
 static int Connected(void) { return chat.endpoint && chat.endpoint->mport != NET_MPORT_UNASSIGNED; }
@@ -166,6 +199,7 @@ static void ServerReceive(void) {
     char text[MAX_TEXT + 1];
     while ((p = Core()->ReceivePacket(chat.endpoint)) != NULL) {
         if (!p->peer) continue;
+        Heard(p->peer);
         if (p->type == 0 && p->size == 0 && p->peer != chat.endpoint) AddClient(p->peer);
         else if (p->type == CHAT_TYPE) {
             PacketText(p, text, sizeof text);
@@ -186,6 +220,15 @@ static void ClientReceive(void) {
     if (Connected()) {
         for (i = 0; i < chat.outbox_count; ++i) SendLine(chat.endpoint, chat.outbox[i]);
         chat.outbox_count = 0;
+        if (chat.since_keepalive >= KEEPALIVE_SECONDS) {
+            NetPacket alive;
+            alive.peer = chat.endpoint;
+            alive.type = KEEPALIVE_TYPE;
+            alive.size = 0;
+            alive.data = NULL;
+            Core()->SendPacket(chat.endpoint, &alive, 0);
+            chat.since_keepalive = 0.0f;
+        }
     } else if (++chat.frames_waiting % INTRO_RETRY_FRAMES == 0) {
         /* The intro is one datagram; while unanswered (the server may not have been
            up yet), a two-byte packet of type 0 goes out as the intro again. */
@@ -246,10 +289,14 @@ static void Draw(void) {
 }
 
 static void Frame(float seconds) {
-    (void)seconds;
     if (chat.endpoint) {
-        if (chat.server_mode) ServerReceive();
-        else ClientReceive();
+        if (chat.server_mode) {
+            ServerReceive();
+            CloseIdleClients(seconds);
+        } else {
+            chat.since_keepalive += seconds;
+            ClientReceive();
+        }
     }
     Draw();
 }
@@ -259,6 +306,14 @@ static int32_t Event(ProgEvent e) {
     switch (e.type) {
     case QUO_EV_CONNECT_REQUEST:
         return e.x == INTRO; /* accept clients of this example only */
+    case QUO_EV_CONNECTION_DROPPED: {
+        /* The host makes room for new clients by dropping one that never spoke: forget
+           it here, since its record may serve another client from now on. */
+        int i;
+        for (i = 0; i < chat.client_count; ++i)
+            if (chat.clients[i] == (NetHost*)e.param) RemoveClient(i);
+        return 0;
+    }
     case QUO_EV_KEY_DOWN:
         if (e.param == VK_ESCAPE) Core()->Quit();
         return 0;

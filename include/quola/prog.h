@@ -57,7 +57,9 @@ enum {
     QUO_EV_KEY_UP = 12,         /* param = virtual-key code */
     QUO_EV_KEY_DOWN = 13,       /* param = virtual-key code, also for auto-repeat */
     QUO_EV_ACTIVATE = 14,       /* param low byte 1 active, 0 inactive */
-    QUO_EV_VIDEO_REINIT = 15    /* param low byte 0 before, 1 after success */
+    QUO_EV_VIDEO_REINIT = 15,   /* param low byte 0 before, 1 after success */
+    QUO_EV_CONNECTION_DROPPED = 40 /* param = (NetHost*) accepted connection the server drops, valid during the
+                                      call; afterwards the record is cleared and may serve a new client */
 };
 
 typedef struct ProgInterface {

@@ -363,18 +363,19 @@ void FadeChannel(uint32_t id, float target, float seconds) {
         StopChannel(id);
         return;
     }
-    if (!(seconds > 0.0f)) {  // no time: jump to the target
+    // The engine's reciprocal rate, 1 / ((target - volume) x seconds), on purpose: a
+    // partial fade does not take its seconds (0.2 -> 0.6 over 2 s ends after 0.32 s), and
+    // games are tuned to that. Only its division by zero is mended: the fade ends at its
+    // target at once.
+    const float span = (target - c->volume) * seconds;
+    if (!(seconds > 0.0f) || span == 0.0f || !std::isfinite(1.0f / span)) {
         c->fade_rate = 0.0f;
         c->volume = target;
         ApplyVolume(c);
         return;
     }
-    if (target == c->volume) {  // nothing to fade: any running fade ends
-        c->fade_rate = 0.0f;
-        return;
-    }
     c->fade_target = target;
-    c->fade_rate = (target - c->volume) / seconds;
+    c->fade_rate = 1.0f / span;
 }
 
 }  // namespace mixr

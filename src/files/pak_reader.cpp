@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "core/log.h"
 #include "core/printf_check.h"
 #include "files/pak.h"
 #include "sys/fs.h"
@@ -234,11 +236,14 @@ FILE* FindPakMember(PakRecord& pak, PakEntry& entry_out, const char* name, const
 
     // Deliberate: the stream is on the whole pak file, not limited to the member;
     // reads run on into the following bytes and seeks are pak positions.
-    // On the file the directory was read from: a pak replaced on disk since must not be
-    // read at this directory's offsets.
-    FILE* stream = SysReopenInputFile(pak.file, nullptr);
-    if (stream == nullptr) stream = std::fopen(pak.path, "rb");
-    if (stream == nullptr) return nullptr;
+    // On the file the directory was read from, never again by its name: a pak replaced
+    // on disk since must not be read at this directory's offsets.
+    std::string reason;
+    FILE* stream = SysReopenInputFile(pak.file, &reason);
+    if (stream == nullptr) {
+        Log("ERROR: pak member '%s' cannot be opened: the pak cannot be opened again (%s)\n", name, reason.c_str());
+        return nullptr;
+    }
     if (std::fseek(stream, static_cast<long>(entry.offset), SEEK_SET) != 0) {
         std::fclose(stream);
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/host.h"
 #include "core/log.h"
+#include "net/net_log_limit.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
 
@@ -80,7 +81,7 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
     // Once connected, only the address that answered the intro speaks as the server.
     const bool connected = endpoint->mport != NET_MPORT_UNASSIGNED;
     if (h.mport != NET_MPORT_SERVER || (connected && !SameAddress(endpoint->address, from))) {
-        Log("NET packet not from the server! Discarding..\n");
+        NetLogLimited(kNetLogNotFromServer, "NET packet not from the server! Discarding..\n");
         return Discarded(p);
     }
     if (connected) {
@@ -88,7 +89,7 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
         return p;
     }
     if (p->size < 2) {
-        Log("NET port accept too short (%d bytes)! Discarding..\n", p->size);
+        NetLogLimited(kNetLogAcceptTooShort, "NET port accept too short (%d bytes)! Discarding..\n", p->size);
         return Discarded(p);
     }
     // The port accept may come from another address than the one the intro went to
@@ -124,11 +125,20 @@ int OldestSilent(int server_index, const uint8_t* ip, int* count) {
     return oldest;
 }
 
+// The game accepted this record and may keep per-player state by its address: it is
+// told the connection is gone before the record can serve another client.
 void RecycleSilent(int index) {
     NetHost& h = net.hosts[index];
-    Log("NET recycling silent connection (mport %d, ip %X): nothing heard since its port accept\n", h.mport,
+    NetLogLimited(kNetLogRecycling, "NET recycling silent connection (mport %d, ip %X): nothing heard since its port accept\n", h.mport,
         GetU32(h.ip));
-    NetReleaseRecord(&h);
+    ProgEvent event{};
+    event.type = QUO_EV_CONNECTION_DROPPED;
+    event.param = reinterpret_cast<intptr_t>(&h);
+    const int owner = net.owner[index];
+    const uint16_t mport = h.mport;
+    SendProgEvent(event);
+    // Unless the game closed it during the event (and the slot may serve something new).
+    if (h.in_use && net.owner[index] == owner && h.mport == mport) NetReleaseRecord(&h);
 }
 
 // Makes room for an intro from ip: recycles the oldest silent connection from that
@@ -148,7 +158,7 @@ NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const NetAddress& fr
     MakeRoomForIntro(server, from.addr);
     int index = NetFindFreeRecord();
     if (index < 0 || !NetTakeRecord(&net.hosts[index])) {
-        Log("WARNING: NET out of free connection slots.\n");
+        NetLogLimited(kNetLogOutOfSlots, "WARNING: NET out of free connection slots.\n");
         return Discarded(p);
     }
     NetHost* c = &net.hosts[index];
@@ -179,7 +189,7 @@ NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const NetAddress& fr
     net.owner[index] = NetRecordIndex(server);
     net.heard[index] = 0;
     net.accepted_order[index] = ++net.accept_count;
-    Log("Sending port accept (mport: %d)\n", c->mport);
+    NetLogLimited(kNetLogPortAccept, "Sending port accept (mport: %d)\n", c->mport);
     uint8_t data[2];
     PutU16(data, c->mport);
     NetPacket accept{c, 0, 2, data};
@@ -201,7 +211,7 @@ NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
             return p;
         }
     }
-    Log("NET: Bad connection attempt from ip %X\n", GetU32(from.addr));
+    NetLogLimited(kNetLogBadAttempt, "NET: Bad connection attempt from ip %X\n", GetU32(from.addr));
     return Discarded(p);
 }
 
@@ -270,11 +280,14 @@ extern "C" NetPacket* ReceivePacket(NetHost* endpoint) {
     if (!endpoint->managed) return NetRawReceive(endpoint);
     NetAddress from{};
     int n = NetReceiveDatagram(endpoint, &from);
-    if (n < 0) return nullptr;
+    if (n < 0) {
+        NetFlushHeldBackLines(false);  // a flood that stopped gets its summary line
+        return nullptr;
+    }
     NetPacket* p = &net.managed_packet;
     p->data = net.receive_buffer + kNetHeaderBytes;
     if (n < kNetHeaderBytes) {
-        Log("NET packet shorter than its header (%d bytes)! Discarding..\n", n);
+        NetLogLimited(kNetLogShortHeader, "NET packet shorter than its header (%d bytes)! Discarding..\n", n);
         p->type = 0;
         p->size = 0;
         return Discarded(p);
@@ -283,7 +296,7 @@ extern "C" NetPacket* ReceivePacket(NetHost* endpoint) {
     p->type = h.type;
     p->size = n - kNetHeaderBytes;
     if (h.size != p->size)
-        Log("NET internal packet size mismatch! %d (real) != %d (recv)\n", h.size, p->size);
+        NetLogLimited(kNetLogSizeMismatch, "NET internal packet size mismatch! %d (real) != %d (recv)\n", h.size, p->size);
     if (endpoint->role == NET_ROLE_CLIENT) return ClientReceive(endpoint, p, h, from);
     return ServerReceive(endpoint, p, h, from);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "net/net_log_limit.h"
 #include "net/net_os.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
@@ -129,6 +130,7 @@ uint8_t NET_Init() {
 }
 
 void NET_Shutdown() {
+    NetEndLineBudgets();
     Log("NET_Shutdown\n");
     // Ending the socket library closes every socket; here that is done by hand.
     for (NetHost& h : net.hosts) {

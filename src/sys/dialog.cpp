@@ -20,6 +20,7 @@
 #include "sys/messages.h"
 #include "sys/text_encoding.h"
 #include "sys/window.h"
+#include "sys/window_show.h"
 
 struct Dialog {
     DialogModel model;
@@ -247,8 +248,9 @@ intptr_t SysRunDialog(const DialogTemplate& dialog_template, DialogProc proc) {
     d.proc = proc;
     const std::string caption = SysToUtf8(d.model.caption.c_str());
     d.window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.model.width,
-                                d.model.height, SDL_WINDOW_SHOWN);
+                                d.model.height, SDL_WINDOW_HIDDEN);
     if (!d.window) return -1;
+    SysShowNewWindow(d.window, 3000);  // not shown in time: it appears when the window manager maps it
     d.window_id = SDL_GetWindowID(d.window);
     SDL_AddEventWatch(Watch, &d);
     d.outer = engine.current;

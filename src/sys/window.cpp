@@ -6,18 +6,22 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "sys/messages.h"
 #include "sys/text_encoding.h"
+#include "sys/window_show.h"
 #include "sys/window_state.h"
 
 namespace {
 
 MainWindowState window_state;
 std::string video_error;  // why the last SysVideoInit failed
+// How long a new window may wait for the window manager to map it.
+constexpr int kShowTimeoutMs = 3000;
 
 bool Requested(const char* variable) {
     const char* value = std::getenv(variable);
@@ -112,7 +116,8 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     // which on a machine without a GPU is Mesa's llvmpipe, several times slower and with
     // its threads and memory. Default priority: SDL_FRAMEBUFFER_ACCELERATION still wins.
     if (!settings.opengl) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    // Made hidden and then shown with a deadline: see window_show.cpp.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     if (settings.opengl) flags |= SDL_WINDOW_OPENGL;
     const std::string title = SysToUtf8(settings.title ? settings.title : "");
@@ -125,6 +130,9 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     uint32_t icon[kProgramIconSize * kProgramIconSize];
     SysProgramIcon(icon);
     SysSetMainWindowIcon(icon, kProgramIconSize, kProgramIconSize);
+    if (!SysShowNewWindow(window, kShowTimeoutMs))
+        std::fprintf(stderr, "window: not shown by the window system within %d ms; the game goes on and the window "
+                             "appears when it is shown\n", kShowTimeoutMs);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     return true;

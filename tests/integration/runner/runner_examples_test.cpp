@@ -102,3 +102,51 @@ TEST(RunnerExamples, NetworkServerAndClientChat) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> ManagedDatagram(uint16_t mport, uint16_t type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> d = {static_cast<uint8_t>(mport), static_cast<uint8_t>(mport >> 8),
+                              static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8)};
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    d.insert(d.end(), data.begin(), data.end());
+    return d;
+}
+
+// A peer that completes the handshake (intro, port accept, acknowledgement) and then
+// never speaks again holds no record for ever: the example's server closes it after 10 s
+// of its own time (the frames' time: --fast runs them without waiting).
+TEST(RunnerExamples, NetworkServerClosesAPeerSilentForTenSeconds) {
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    GameFolder server;
+    server.CopyIn(NETWORK_EXAMPLE, "prog.dll");
+    server.Write("quola.ini", "log_to_file 1\n");
+    server.Write("mode.txt", "mode server\nport " + std::to_string(port) + "\nname host\n");
+    const int peer = TestUdpSocket();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(TestBind(peer, TestAddress(0x7F000001u, 0)));
+    const int server_pid = StartRunner(server.path(), Args(server, {"--fast", "--frames", "3000"}), server.File("out.txt"),
+                                       {"SDL_VIDEODRIVER=dummy"});
+    // The intro ("CH") until the port accept comes, then the acknowledgement, then silence.
+    const std::vector<uint8_t> intro = ManagedDatagram(0xDEAD, 0, {0x48, 0x43});
+    uint16_t mport = 0;
+    for (int tries = 0; tries < 2000 && !mport; ++tries) {
+        TestSendTo(peer, intro.data(), static_cast<int>(intro.size()), TestAddress(0x7F000001u, port));
+        uint8_t reply[64];
+        if (TestWaitReadable(peer, 5) && TestReceiveFrom(peer, reply, sizeof reply) >= 10)
+            mport = static_cast<uint16_t>(reply[8] | (reply[9] << 8));
+    }
+    ASSERT_NE(mport, 0) << "no port accept";
+    const std::vector<uint8_t> ack = ManagedDatagram(mport, 0, {});
+    TestSendTo(peer, ack.data(), static_cast<int>(ack.size()), TestAddress(0x7F000001u, port));
+    RunnerResult s = WaitRunner(server_pid, server.File("out.txt"), 20000);
+    TestCloseSocket(peer);
+    ASSERT_EQ(s.exit_code, 0) << s.output;
+    const std::string log = server.ReadText("logs/quo_0001.log");
+    EXPECT_TRUE(Contains(log, "chat: * a player joined")) << log;
+    EXPECT_TRUE(Contains(log, "chat: * a player left (nothing heard for 10 s)")) << log;
+}
+
+}  // namespace

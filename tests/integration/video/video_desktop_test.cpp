@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_run.h"
@@ -305,6 +306,33 @@ TEST_F(VideoDesktop, AltF4ClosesTheWindow) {
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_FALSE(AnyStartsWith(run.Events(), "shutdown")) << "a close ends without the module's Shutdown";
     }
+}
+
+// A window manager that takes the map request and never answers it (one that hangs
+// while it starts, or ends holding it): the game does not wait for ever in window
+// creation; it runs its frames and says why its window is not there.
+TEST_F(VideoDesktop, AWindowManagerThatNeverMapsTheWindowDoesNotStopTheGame) {
+    Start(false);
+    ASSERT_TRUE(x_->HoldMapRequests()) << "could not take the map requests of the screen";
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
+    EXPECT_NE(run.folder().Read("logs/stderr.txt").find("window: not shown by the window system within"),
+              std::string::npos);
+    QuitAndExpectShutdown(run);
+}
+
+// A map request lost on the way (openbox drops one that comes while it starts; here the
+// manager that took it ends): the window asks again and is shown.
+TEST_F(VideoDesktop, ALostMapRequestIsMadeAgain) {
+    Start(false);
+    ASSERT_TRUE(x_->HoldMapRequests()) << "could not take the map requests of the screen";
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the game's first request is held
+    x_->ReleaseMapRequests();
+    ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
+    EXPECT_NE(x_->FindWindow(kTitle), 0u) << "the window was never shown";
+    EXPECT_EQ(run.folder().Read("logs/stderr.txt").find("window: not shown"), std::string::npos);
+    QuitAndExpectShutdown(run);
 }
 
 }  // namespace

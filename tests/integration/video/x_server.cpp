@@ -118,6 +118,7 @@ XServer::~XServer() {
         kill(wm_pid_, SIGTERM);
         WaitStatus(wm_pid_);
     }
+    if (holder_) XCloseDisplay(Dpy(holder_));
     if (display_) XCloseDisplay(Dpy(display_));
     if (server_pid_ > 0) {
         kill(server_pid_, SIGTERM);
@@ -130,10 +131,18 @@ bool XServer::StartWindowManager() {
     if (!display_ || wm_pid_ > 0) return wm_pid_ > 0;
     wm_pid_ = SpawnOnDisplay(name_, {"openbox", "--sm-disable"});
     if (wm_pid_ < 0) return false;
-    // Up once the root window names the manager's check window.
+    // Up once the root window names the manager's check window: then it has taken the
+    // map requests, but may still be starting (a loaded machine takes seconds there).
     Display* d = Dpy(display_);
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 500; ++i) {
+    const auto ended = [&] {
+        int status = 0;
+        if (waitpid(wm_pid_, &status, WNOHANG) != wm_pid_) return false;
+        wm_pid_ = -1;  // it ended: not installed or failed
+        return true;
+    };
+    bool named = false;
+    for (int i = 0; i < 1000 && !named; ++i) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -141,16 +150,61 @@ bool XServer::StartWindowManager() {
         if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
                                &data) == Success && data) {
             XFree(data);
-            if (count == 1) return true;
+            named = count == 1;
         }
-        int status = 0;
-        if (waitpid(wm_pid_, &status, WNOHANG) == wm_pid_) {  // it ended: not installed or failed
-            wm_pid_ = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ended()) return false;
+        if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    if (!named) return false;
+    // Ready once it manages a window: a probe mapped now is framed (reparented) and shown.
+    // openbox drops a map request that comes while it is still starting: the probe asks
+    // again every 200 ms.
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+    bool managed = false;
+    for (int i = 0; i < 1000 && !managed; ++i) {
+        if (i % 10 == 0) {
+            XMapWindow(d, probe);
+            XSync(d, False);
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XWindowAttributes a;
+        if (XQueryTree(d, probe, &root, &parent, &children, &count)) {
+            if (children) XFree(children);
+            managed = parent != root && XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable;
+        }
+        if (ended()) break;
+        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return managed;
+}
+
+void XServer::ReleaseMapRequests() {
+    if (holder_) XCloseDisplay(Dpy(holder_));
+    holder_ = nullptr;
+}
+
+bool XServer::HoldMapRequests() {
+    if (!display_ || holder_) return false;
+    Display* d = XOpenDisplay(name_.c_str());
+    if (!d) return false;
+    // Only one client may redirect the root's substructure: the one a window manager takes.
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    holder_ = d;
+    // Taken when a window mapped now stays unmapped.
+    Display* own = Dpy(display_);
+    const Window probe = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(own, probe);
+    XSync(own, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XWindowAttributes a;
+    const bool held = XGetWindowAttributes(own, probe, &a) && a.map_state == IsUnmapped;
+    XDestroyWindow(own, probe);
+    XSync(own, False);
+    return held;
 }
 
 int XServer::XdoTool(const std::vector<std::string>& args) const {

@@ -29,9 +29,15 @@ public:
     // ":N", for the DISPLAY of child processes.
     const std::string& name() const { return name_; }
 
-    // Starts openbox on this display and waits until it manages the screen; false when
-    // it is not installed or does not come up. It ends with the server.
+    // Starts openbox on this display and waits until it manages windows (a probe window
+    // is framed and shown); false when it is not installed or does not come up. It ends
+    // with the server.
     bool StartWindowManager();
+    // Takes the map requests of the screen as a window manager does, and never answers
+    // them: a manager that hangs while starting. Until the server ends.
+    bool HoldMapRequests();
+    // Lets them go unanswered, as a manager that ends: the requests it held are lost.
+    void ReleaseMapRequests();
     // Runs xdotool on this display: its exit status, or -1 when it cannot be run.
     int XdoTool(const std::vector<std::string>& args) const;
     // Runs setxkbmap on this display with the given layout (for example "de"); true on success.
@@ -54,6 +60,7 @@ private:
     void* display_ = nullptr;  // Display*
     int server_pid_ = -1;
     int wm_pid_ = -1;
+    void* holder_ = nullptr;  // Display* of HoldMapRequests
     std::string name_;
     std::string error_;
     unsigned long own_window_ = 0;

@@ -179,13 +179,13 @@ TEST_F(AudioChannels, LoopSwitchedOffMidPassFinishesThePass) {
     m->MIXR_SetLoop(id, 1);  // no channel: nothing happens
 }
 
-TEST_F(AudioChannels, FadesStartWithARateOfChangePerSecond) {
+TEST_F(AudioChannels, FadesStartWithTheEnginesReciprocalRate) {
     ASSERT_TRUE(Init());
     MixrSample* s = Mono("fade.wav", 2.0);
     struct Case { float from, target, seconds, rate, after; } cases[] = {
-        {0.0f, 1.0f, 2.0f, 0.5f, 1.0f},      // full scale: as before the mend
-        {0.2f, 0.6f, 2.0f, 0.2f, 0.6f},      // not full scale: (target - volume) / seconds
-        {1.0f, 0.5f, 0.5f, -1.0f, 0.5f},
+        {0.0f, 1.0f, 2.0f, 0.5f, 1.0f},      // full scale: 1 / (1 x 2)
+        {0.2f, 0.6f, 2.0f, 1.25f, 0.6f},     // 1 / (0.4 x 2): reaches 0.6 after 0.32 s, not 2 s
+        {1.0f, 0.5f, 0.5f, -4.0f, 0.5f},     // 1 / (-0.5 x 0.5)
         {0.4f, 0.9f, 0.0f, 0.0f, 0.9f},      // no time: jumps
         {0.7f, 0.7f, 3.0f, 0.0f, 0.7f},      // at the target: no fade
     };

@@ -300,11 +300,11 @@ TEST_F(AudioSwitch, ShortCrossFadeContinuePlayAndInPlace) {
     m->MIXR_DynSwitchSample(id, second, 0, 0x08 | 0x80);
     EXPECT_EQ(Channel(id)->sample, second);
     EXPECT_GE(Channel(id)->read_pos, pos) << "continues at the old position in the segment";
-    EXPECT_NEAR(Channel(id)->fade_rate, (1.0f - 0.001f) / 5.0f, 1e-5f);
+    EXPECT_NEAR(Channel(id)->fade_rate, 1.0f / ((1.0f - 0.001f) * 5.0f), 1e-5f);
 
     uint32_t other = m->MIXR_PlaySample(first, 1.0f, 0, 0);
     m->MIXR_DynSwitchSample(other, second, 0, 0x08);
-    EXPECT_NEAR(Channel(other)->fade_rate, (1.0f - 0.001f) / 1.0f, 1e-5f);
+    EXPECT_NEAR(Channel(other)->fade_rate, 1.0f / ((1.0f - 0.001f) * 1.0f), 1e-5f);
 
     uint32_t third = m->MIXR_PlaySample(first, 1.0f, 0, 0);
     MixrSample* sounding = Channel(third)->current_segment;

@@ -3,6 +3,9 @@
 // still get in, whether the flood comes from one address or from many.
 #include "net_test_util.h"
 
+#include "net/net_log_limit.h"
+
+#include <algorithm>
 #include <memory>
 
 namespace nettest {
@@ -68,6 +71,17 @@ TEST_F(NetFlood, ForgedIntrosFromManyAddressesNeverLockARealPlayerOut) {
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(CountLog("NET recycling silent connection"), 1);
     EXPECT_TRUE(LogHas("NET recycling silent connection (mport 1, ip 101017F)"));  // the oldest, 127.1.1.1
+    // The game was told, with the record it accepted, before that record served anyone else.
+    const auto dropped = std::find_if(event_log.events.begin(), event_log.events.end(),
+                                      [](const ProgEvent& e) { return e.type == QUO_EV_CONNECTION_DROPPED; });
+    ASSERT_NE(dropped, event_log.events.end());
+    const auto offered_after = std::find_if(dropped, event_log.events.end(),
+                                            [](const ProgEvent& e) { return e.type == QUO_EV_CONNECT_REQUEST; });
+    ASSERT_NE(offered_after, event_log.events.end()) << "the player's intro comes after the drop";
+    EXPECT_EQ(offered_after->param, dropped->param) << "the freed record is the one offered next";
+    EXPECT_EQ(std::count_if(event_log.events.begin(), event_log.events.end(),
+                            [](const ProgEvent& e) { return e.type == QUO_EV_CONNECTION_DROPPED; }),
+              1);
     EXPECT_FALSE(LogHas("WARNING: NET out of free connection slots."));
 
     // The flood goes on from new source ports: it recycles its own records, never the player's.
@@ -95,7 +109,18 @@ TEST_F(NetFlood, OneAddressKeepsOnlyAFewSilentConnections) {
     EXPECT_EQ(Drain(s), 63);
     EXPECT_EQ(SilentConnections(s), kNetSilentPerAddress);
     EXPECT_EQ(TakenRecords(), 1 + kNetSilentPerAddress);
-    EXPECT_EQ(CountLog("NET recycling silent connection"), 63 - kNetSilentPerAddress);
+    // Every forged record was recycled, the game told each time; the log holds a few lines a second.
+    EXPECT_EQ(std::count_if(event_log.events.begin(), event_log.events.end(),
+                            [](const ProgEvent& e) { return e.type == QUO_EV_CONNECTION_DROPPED; }),
+              63 - kNetSilentPerAddress);
+    EXPECT_EQ(CountLog("NET recycling silent connection"), kNetLogLinesPerSecond);
+    EXPECT_EQ(CountLog("Sending port accept"), kNetLogLinesPerSecond);
+    NetFlushHeldBackLines(true);
+    EXPECT_TRUE(LogHas("NET " + std::to_string(63 - kNetSilentPerAddress - kNetLogLinesPerSecond) +
+                       " more lines like \"NET recycling silent connection (mport %d, ip %X): nothing heard since "
+                       "its port accept\" suppressed"));
+    EXPECT_TRUE(LogHas("NET " + std::to_string(63 - kNetLogLinesPerSecond) +
+                       " more lines like \"Sending port accept (mport: %d)\" suppressed"));
     // Real players from that same address still connect, and stay once heard from.
     NetHost* a = Client(s);
     ASSERT_NE(Connect(s, a), nullptr);
@@ -118,6 +143,9 @@ TEST_F(NetFlood, ARefusingGameKeepsNothingAndARealTableFullIsStillReported) {
     for (int k = 0; k < 10; ++k) forger.Intro(s->port);
     EXPECT_EQ(Drain(s), 10);
     EXPECT_EQ(TakenRecords(), 1);
+    EXPECT_TRUE(std::none_of(event_log.events.begin(), event_log.events.end(),
+                             [](const ProgEvent& e) { return e.type == QUO_EV_CONNECTION_DROPPED; }))
+        << "a refused intro was never the game's";
     std::vector<NetHost*> fill;
     while (NetHost* h = NET_ConnectServer("127.0.0.1", 9, 0, NET_RAW)) fill.push_back(h);
     forger.Intro(s->port);
