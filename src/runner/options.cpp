@@ -3,6 +3,7 @@
 #include "runner/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -283,4 +284,14 @@ ParseOutcome ParseRunOptions(const std::vector<std::string>& args, RunOptions& o
         return ParseOutcome::Error;
     }
     return ParseOutcome::Run;
+}
+
+bool IsFullPath(const std::string& path) {
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+           (path[2] == '\\' || path[2] == '/');
+}
+
+std::string InGameFolder(const std::string& game_folder, const std::string& name) {
+    return IsFullPath(name) ? name : game_folder + "/" + name;
 }

@@ -45,3 +45,9 @@ inline constexpr int kExitTimeout = 3;      // --timeout passed before the run e
 inline constexpr int kExitGolden = 4;       // a captured frame differs from its golden
 inline constexpr int kExitOutput = 5;       // a frame or the audio could not be captured or written
 inline constexpr int kExitCrashed = 6;      // a signal ended the session (a crash, or killed from outside)
+
+// True for a path that names its own folder ("/...", "C:\...", "\\server\...").
+bool IsFullPath(const std::string& path);
+// A file the game wrote, as the runner reports it: inside the game folder, or the name
+// itself when it is a full path (logs in the per-user folder of a read-only game).
+std::string InGameFolder(const std::string& game_folder, const std::string& name);

@@ -246,7 +246,7 @@ int FinishRun(RunEnd end, int engine_code) {
         std::fprintf(out, "quola-run: %s: the game did not start (%s)\n", o.game_folder.c_str(), why);
         if (end == RunEnd::Returned) PrintLogTail(out);
         if (config.log_to_file && LogFileName()[0])
-            std::fprintf(out, "quola-run: log: %s/%s\n", o.game_folder.c_str(), LogFileName());
+            std::fprintf(out, "quola-run: log: %s\n", InGameFolder(o.game_folder, LogFileName()).c_str());
         code = kExitStartFailed;
     } else {
         const char* how = session.quit_by_frames    ? "after --frames"

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runner/options.h"
 #include "runner/session_page.h"
@@ -20,9 +21,16 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 
 void ReportLogs(const std::string& folder, const char* how) {
-    std::printf("quola-run: logs: %s/logs/stdout.txt, %s/logs/stderr.txt", folder.c_str(), folder.c_str());
-    if (watch_page->log_to_file.load() && watch_page->log_file[0])
-        std::printf(", %s/%s", folder.c_str(), watch_page->log_file);
+    // A game folder that is not writable has its logs in the per-user folder: the log
+    // file's name is a full path then, and the stream files are beside it.
+    const bool log_file = watch_page->log_to_file.load() && watch_page->log_file[0];
+    std::string logs = folder + "/logs";
+    if (log_file && IsFullPath(watch_page->log_file)) {
+        logs = watch_page->log_file;
+        logs.resize(logs.find_last_of("/\\"));
+    }
+    std::printf("quola-run: logs: %s/stdout.txt, %s/stderr.txt", logs.c_str(), logs.c_str());
+    if (log_file) std::printf(", %s", InGameFolder(folder, watch_page->log_file).c_str());
     std::printf("\nquola-run: exit status %d (%s)\n", kExitCrashed, how);
     std::fflush(stdout);
 }

@@ -79,6 +79,19 @@ TEST(RunnerOptions, BadCommandLinesAreRefusedWithAReason) {
     }
 }
 
+// The files a run reports: in the game folder, or (a read-only game's logs in its
+// per-user folder) at the full path the engine gives.
+TEST(RunnerOptions, ReportedFilesAreInTheGameFolderUnlessTheirPathIsFull) {
+    const struct {
+        const char* name;
+        const char* reported;
+    } cases[] = {{"logs/quo_0001.log", "game/logs/quo_0001.log"},
+                 {"/home/p/.local/share/quola/g/logs/quo_0001.log", "/home/p/.local/share/quola/g/logs/quo_0001.log"},
+                 {"C:\\Users\\p\\logs\\quo_0001.log", "C:\\Users\\p\\logs\\quo_0001.log"},
+                 {"C:logs", "game/C:logs"}};
+    for (const auto& c : cases) EXPECT_EQ(InGameFolder("game", c.name), c.reported) << c.name;
+}
+
 TEST(RunnerScript, EventsAreParsedAndSortedByFrame) {
     std::vector<ScriptEvent> ev;
     std::string error;
