@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -56,4 +57,13 @@ int TestReceiveFrom(int socket, void* buffer, int capacity, NetAddress* from) {
     if (n < 0) return -1;
     if (from) *from = NetFromSockaddrIn(a);
     return static_cast<int>(n);
+}
+
+bool TestResolves(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) return false;
+    freeaddrinfo(found);
+    return true;
 }

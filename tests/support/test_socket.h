@@ -17,6 +17,8 @@ void TestNonBlocking(int socket);
 void TestReceiveTimeout(int socket, int milliseconds);
 // True when a datagram is waiting within milliseconds.
 bool TestWaitReadable(int socket, int milliseconds);
+// Whether the system's own resolver knows the name (a bare container may have no /etc/hosts).
+bool TestResolves(const char* name);
 
 // The IPv4 address ip (host order, e.g. 0x7F000001 for 127.0.0.1) with port (host order);
 // the family is AF_INET, 2 in both socket libraries.

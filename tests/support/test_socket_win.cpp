@@ -65,3 +65,12 @@ int TestReceiveFrom(int socket, void* buffer, int capacity, NetAddress* from) {
     if (from) *from = NetFromSockaddrIn(a);
     return n;
 }
+
+bool TestResolves(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) return false;
+    freeaddrinfo(found);
+    return true;
+}

@@ -2,6 +2,8 @@
 // texts, raw datagrams and the error names in log lines.
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "net_test_util.h"
 
@@ -82,6 +84,10 @@ TEST_F(NetSocket, AddressTextRules) {
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.text);
+        if (std::string(c.text) == "localhost" && !TestResolves("localhost")) {
+            std::printf("the system resolves no 'localhost' (no /etc/hosts?): that case is not tried\n");
+            continue;
+        }
         NetHost* h = NET_ConnectServer(c.text, c.port_argument, 0, NET_RAW);
         ASSERT_NE(h, nullptr);
         EXPECT_TRUE(LogHas(std::string("NET_ConnectServer connecting to '") + c.logged_target +
