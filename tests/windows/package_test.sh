@@ -34,7 +34,7 @@ demo=$!
 ran=0
 for _ in $(seq 1 600); do  # up to 60 s for start-up under Wine
   if ! kill -0 "$demo" 2>/dev/null; then break; fi
-  if [ -f "$log" ] && grep -q "caching sound 'data/music/drive2.ogg'" "$log" && grep -q "^> developer mode" "$log"; then
+  if [ -f "$log" ] && grep -q "caching sound 'data/music/drive2.ogg'" "$log" && grep -q "^> gamepads: controller support started" "$log"; then
     ran=1
     sleep 1  # the frame loop runs meanwhile; the process must still be there after it
     kill -0 "$demo" 2>/dev/null || ran=0
