@@ -159,6 +159,7 @@ uint8_t InitAudio(int32_t frequency, int32_t count, int32_t no_thread) {
         for (MixrChannel& c : state.channels) c = MixrChannel{};
         for (int i = 0; i < count; ++i) {
             MixrChannel& c = state.channels[i];
+            // Deliberate: docs/deliberate-behaviours.md#first-36-channels
             int32_t kind = i < count - kStereoChannels ? 1 : 2;
             c.buffer = CreateChannelBuffer(kind);
             // A channel without a buffer is never allocated.

@@ -18,6 +18,7 @@ struct RegistryState {
 RegistryState registry;
 
 bool IsPlaylistName(const char* name) {
+    // Deliberate: docs/deliberate-behaviours.md#playlist-names
     const char* p = std::strstr(name, ".qpl");
     return p != nullptr && p[4] == 0;
 }

@@ -91,6 +91,7 @@ int32_t MeasureText(Font* font, const char* format, ...) {
 namespace {
 
 // The software versions of the 27 back-end entries and slot 17.
+// Deliberate: docs/deliberate-behaviours.md#software-no-rotation
 void DrawRotatedSoftware(Bitmap* b, float cx, float cy, float) { DrawBitmapCentered(b, cx, cy); }
 void DrawRotatedScaledSoftware(Bitmap* b, float cx, float cy, float, float) { DrawBitmapCentered(b, cx, cy); }
 void DrawStretchedSoftware(Bitmap* b, float x, float y, float, float) { core_interface.DrawBitmapF(b, x, y); }

@@ -117,6 +117,7 @@ bool RunFrameLoop(int* exit_code) {
                 if (host_hooks.frame_done) host_hooks.frame_done();
             }
             // Console enabling keys, then sound output back on.
+            // Deliberate: docs/deliberate-behaviours.md#console-chord
             if (input_state[kVkCapital] && input_state[kVkControl] && input_state[kVkLaunchMail])
                 config.enable_console = 1;
             mixer->MIXR_SetActive(1);
@@ -243,9 +244,11 @@ int QuolaMain() {
     // The single-instance lock.
     if (prog->params.single_instance && !SysAcquireInstanceLock(prog->name)) {
         SysMessageBox(prog->name, kAlreadyRunning);
+        // Deliberate: docs/deliberate-behaviours.md#exit-code-minus-one
         return -1;
     }
     // The frame period clamped once, the services table handed over, the parameters copied.
+    // Deliberate: docs/deliberate-behaviours.md#frame-period-once
     if (prog->params.frame_period_ms < 1) prog->params.frame_period_ms = 1;
     if (prog->params.frame_period_ms > 500) prog->params.frame_period_ms = 500;
     prog->core = &core_interface;
@@ -275,6 +278,7 @@ int QuolaMain() {
     // The frame loop.
     host.running = 1;
     int exit_code = 0;
+    // Deliberate: docs/deliberate-behaviours.md#window-close-ends
     if (!RunFrameLoop(&exit_code)) return exit_code;  // window closed: no Shutdown callback
     // Shutdown.
     SysTimerEndPeriod(1);

@@ -127,6 +127,7 @@ int32_t DrawTextString(Font* font, int32_t x, int32_t y, const char* text) {
     BreakLines(*font, text);
     void (*set_color)(float, float, float) = core_interface.SetColor ? core_interface.SetColor : SetColor;
     void (*draw)(Bitmap*, float, float) = core_interface.DrawBitmapF;
+    // Deliberate: docs/deliberate-behaviours.md#drawtext-white
     set_color(1.0f, 1.0f, 1.0f);
     int32_t line_y = y + font->baseline - font->height + 2;
     int32_t widest = 0;
@@ -140,6 +141,7 @@ int32_t DrawTextString(Font* font, int32_t x, int32_t y, const char* text) {
             pen = x - line.width / 2;
         for (int32_t i = line.start; i < line.end; ++i) {
             if (text[i] == '|') {
+                // Deliberate: docs/deliberate-behaviours.md#colour-code-bar
                 ApplyColourCode(text, i);
                 i = ClosingBar(text, i);
                 if (i < 0) break;

@@ -276,6 +276,7 @@ extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t fla
 
 extern "C" NetPacket* ReceivePacket(NetHost* endpoint) {
     if (!endpoint || endpoint->role == NET_ROLE_NONE) return nullptr;
+    // Deliberate: docs/deliberate-behaviours.md#loopback-first
     if (net.loopback_length > 0) return TakeLoopback(endpoint);
     if (!endpoint->managed) return NetRawReceive(endpoint);
     NetAddress from{};

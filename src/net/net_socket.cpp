@@ -39,6 +39,7 @@ bool ResolveAddress(const char* text, NetAddress& out) {
         net.last_error = 11001;  // WSAHOST_NOT_FOUND
         return false;
     }
+    // Deliberate: docs/deliberate-behaviours.md#address-texts
     if (copy[0] >= '0' && copy[0] <= '9') {
         // inet_addr's own reading, unparsable text included (it then gives the
         // all-ones address), as the dotted form has always been read.

@@ -44,6 +44,7 @@ extern "C" {
 int32_t ReadKey(int32_t code) {
     if (!InRange(code)) return 0;
     int32_t state = input_state[code];
+    // Deliberate: docs/deliberate-behaviours.md#readkey-bit-0
     input_state[code] &= ~1;  // "went down" is reported once
     return state;
 }

@@ -140,6 +140,7 @@ void KeyDown(int32_t k) {
         input_state[k] = 3;
         SendKeyEvent(QUO_EV_KEY_DOWN, k);
     }
+    // Deliberate: docs/deliberate-behaviours.md#console-scroll-keys
     // Scrolling, whether or not the console is shown.
     if (k == kVkPrior) --console.console_scroll;
     else if (k == kVkNext) ++console.console_scroll;
@@ -156,6 +157,7 @@ intptr_t Character(uint32_t c) {
     }
     to_console = ConsoleTakesKeys();
     if (to_console) {
+        // Deliberate: docs/deliberate-behaviours.md#toggle-character
         if (c == 8 || c == 13 || c == kSectionSign) return 1;
         const size_t n = std::strlen(console.console_input);
         if (n < kConsoleInputBytes - 1) {
@@ -277,6 +279,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         input_state[key] = 3;
         if (key == kVkMenu) return 0;  // Alt alone: no event, no window menu
         if (key == kVkReturn) {
+            // Deliberate: docs/deliberate-behaviours.md#alt-enter
             // Alt+Enter: between window and full screen.
             if (host.prog) host.prog->params.windowed = host.prog->params.windowed ? 0 : 1;
             if (core_interface.ReInitVideo) core_interface.ReInitVideo();
@@ -292,6 +295,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         return 0;
     case kMsgSysKeyUp:
         ScreenshotKeyUp(key);
+        // Deliberate: docs/deliberate-behaviours.md#alt-letter-no-release
         input_state[key] = 0;  // no event: the release of an Alt chord is silent
         return 0;
     case kMsgSysCommand:
