@@ -222,6 +222,7 @@ bool WalkRunLength(const uint8_t* data, size_t size, uint32_t offset, const BmpH
     return true;
 }
 
+// Deliberate: docs/deliberate-behaviours.md#bmp-run-length
 // Run-length data: pixels it never sets take palette entry 0.
 bool DecodeRunLength(const uint8_t* data, size_t size, uint32_t offset, const BmpHeader& h, DecodedImage& image) {
     uint8_t palette[256][4];

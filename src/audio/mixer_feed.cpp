@@ -290,6 +290,7 @@ void FeedChannel(MixrChannel* c) {
     void* region2 = nullptr;
     uint32_t bytes2 = 0;
     if (c->buffer->Lock(&region, &bytes, &region2, &bytes2) != kSoundOk) return;
+    // Deliberate: docs/deliberate-behaviours.md#short-lock-skips
     if (bytes >= static_cast<uint32_t>(c->buffer_bytes))
         FillHalf(half_bytes, c, static_cast<uint8_t*>(region) + half * half_bytes);
     c->next_half = 1 - half;

@@ -70,6 +70,7 @@ bool LoadPlaylist(SoundEntry* entry) {
 }
 
 bool LoadRegistryEntry(SoundEntry* entry) {
+    // Deliberate: docs/deliberate-behaviours.md#registered-without-device
     if (!host.audio_present || entry->name == nullptr) return false;
     if (IsPlaylistName(entry->name)) {
         if (!LoadPlaylist(entry)) return false;

@@ -30,6 +30,7 @@ void SetMasterVolume(float volume) { mixer->MIXR_SetMasterVolume(volume); }
 
 uint32_t PlaySound(SoundEntry* entry, float volume, float pan) {
     if (!host.audio_present || !entry) return kNoSound;
+    // Deliberate: docs/deliberate-behaviours.md#playsound-never-loops
     return mixer->MIXR_PlaySample(entry->sample, volume, pan, 0);
 }
 

@@ -75,6 +75,7 @@ bool RunFrameLoop(int* exit_code) {
     uint32_t last = SysMilliseconds();
     SysTimerBeginPeriod(1);
     for (;;) {
+        // Deliberate: docs/deliberate-behaviours.md#events-before-frame
         // Message pump.
         while (SysPeekMessage()) {
             Message msg;
@@ -101,6 +102,7 @@ bool RunFrameLoop(int* exit_code) {
             host.window_active = 1;
         } else {
             host.window_active = 0;
+            // Deliberate: docs/deliberate-behaviours.md#pause-when-inactive
             if (host.prog->params.pause_when_inactive) {
                 SysSleep(20);
                 run_frame = false;
@@ -196,6 +198,7 @@ void EnterGameFolderBesideExecutable() {
     if (!SysPathIsMissing("prog.dll")) return;
     const std::string folder = SysExecutableDir();
     if (folder.empty() || SysPathIsMissing((folder + "prog.dll").c_str())) return;
+    // Deliberate: docs/deliberate-behaviours.md#quola-moves-folder
     if (SysChangeDirectory(folder.c_str())) game_folder_beside_executable = folder;
 }
 
@@ -212,6 +215,7 @@ int QuolaMain() {
         streams = SysRedirectStandardStreams("logs/stdout.txt", "logs/stderr.txt");
         SetLogFileName(ChooseLogNumber());
     } else {
+        // Deliberate: docs/deliberate-behaviours.md#log-after-module
         streams = SysRedirectStandardStreams(nullptr, nullptr);
     }
     // The console ring and the crash handler.

@@ -117,6 +117,7 @@ bool ResourceExists(const char* path) {
 
 void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
     *record = Bitmap{};
+    // Deliberate: docs/deliberate-behaviours.md#failed-loads-cached
     record->name = CopyName(name);
     char path[kResolvedPathBytes];
     const char* resolved = ResolvePath(name);

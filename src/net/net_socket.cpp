@@ -227,6 +227,7 @@ extern "C" void NET_CloseNet(NetHost* record) {
     Log("NET_CloseNet (%d) ok.\n", record->socket);
     int index = NetRecordIndex(record);
     if (index >= 0 && record->role == NET_ROLE_SERVER) {
+        // Deliberate: docs/deliberate-behaviours.md#closed-server-connections
         // The server's connections stay taken, but no longer route to a socket.
         for (int& o : net.owner)
             if (o == index) o = -1;

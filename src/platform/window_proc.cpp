@@ -74,6 +74,7 @@ GamePoint ClientPoint(intptr_t lparam) {
 // console may lead the line.
 bool IsFrameGraphCommand(const char* line) {
     const char toggle = static_cast<char>(config.console_toggle_key & 0xFF);
+    // Deliberate: docs/deliberate-behaviours.md#frame-graph-command
     if (toggle != 0 && line[0] == toggle) ++line;
     return std::strcmp(line, "QUOLA_FRAME_GRAPH") == 0;
 }
@@ -133,6 +134,7 @@ void ScreenshotKeyUp(int32_t k) {
 }
 
 void KeyDown(int32_t k) {
+    // Deliberate: docs/deliberate-behaviours.md#screenshot-key
     ScreenshotKeyDown(k);
     if (ConsoleTakesKeys()) {
         if (ConsoleKey(k)) return;
