@@ -166,6 +166,7 @@ bool DecodeRows(const uint8_t* data, size_t size, uint32_t offset, const BmpHead
     }
     if (channels[3].mask) {
         image.alpha = any_alpha;
+        // Deliberate: docs/deliberate-behaviours.md#unused-alpha-opaque
         if (!any_alpha) {  // an unused alpha byte: opaque
             const size_t count = width * static_cast<size_t>(image.height);
             for (size_t i = 0; i < count; ++i) image.pixels[i * 4 + 3] = 255;
@@ -221,6 +222,7 @@ bool WalkRunLength(const uint8_t* data, size_t size, uint32_t offset, const BmpH
     return true;
 }
 
+// Deliberate: docs/deliberate-behaviours.md#bmp-run-length
 // Run-length data: pixels it never sets take palette entry 0.
 bool DecodeRunLength(const uint8_t* data, size_t size, uint32_t offset, const BmpHeader& h, DecodedImage& image) {
     uint8_t palette[256][4];

@@ -111,6 +111,7 @@ bool DecodeGif(const uint8_t* data, size_t size, DecodedImage& image) {
                 break;
             case IMAGE_DESC_RECORD_TYPE:
                 if (DGifGetImageDesc(file.gif) != GIF_OK) return GifFail(image, file.gif->Error);
+                // Deliberate: docs/deliberate-behaviours.md#gif-first-image
                 return ReadImage(file.gif, transparent, image);
             case TERMINATE_RECORD_TYPE:
                 return Fail(image, "GIF: no image");

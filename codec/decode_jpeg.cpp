@@ -52,6 +52,7 @@ struct ErrorManager {
 // bytes between markers, which many writers leave) and trace messages are ignored.
 void OnMessage(j_common_ptr cinfo, int level) {
     const int code = cinfo->err->msg_code;
+    // Deliberate: docs/deliberate-behaviours.md#jpeg-early-end
     if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) OnError(cinfo);
 }
 

@@ -143,6 +143,7 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& image) {
         }
     }
     const uint32_t source_bits = mapped ? map_bits : depth;
+    // Deliberate: docs/deliberate-behaviours.md#unused-alpha-opaque
     // A 32-bit image whose header declares no alpha bits and whose alpha bytes are all 0
     // comes from a writer that left them unused: opaque.
     bool all_zero = source_bits == 32 && alpha_bits == 0 && any_alpha;

@@ -18,6 +18,7 @@ constexpr uint64_t kDefaultImageMemory = uint64_t{1} << 30;
 // Working memory a decoder may take beyond its output buffer: a quarter of the buffer,
 // plus a fixed part for the libraries' tables, windows and a few rows.
 constexpr uint64_t kFixedWorkingBytes = uint64_t{4} << 20;
+// Deliberate: docs/deliberate-behaviours.md#decode-working-memory
 constexpr uint64_t WorkingAllowance(uint64_t output_bytes) { return output_bytes / 4 + kFixedWorkingBytes; }
 
 struct DecodedImage {

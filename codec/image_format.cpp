@@ -43,6 +43,7 @@ bool LooksLikeTga(const uint8_t* data, size_t size) {
     return true;
 }
 
+// Deliberate: docs/deliberate-behaviours.md#six-formats
 ImageFormat DetectImageFormat(const uint8_t* data, size_t size) {
     if (StartsWith(data, size, "\x89PNG\r\n\x1A\n", 8)) return ImageFormat::kPng;
     if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return ImageFormat::kJpeg;

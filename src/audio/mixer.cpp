@@ -223,6 +223,7 @@ MixrChannel* FindChannel(uint32_t id) {
 MixrChannel* AllocateChannel(int32_t kind) {
     if (kind != 1 && kind != 2) return nullptr;
     Lock hold(state.lock);
+    // Deliberate: docs/deliberate-behaviours.md#first-36-channels
     // Only the first 36 records are looked at, whatever the configured count.
     for (int i = 0; i < kAllocationScanLimit; ++i) {
         MixrChannel* c = &state.channels[i];
@@ -242,6 +243,7 @@ MixrChannel* AllocateChannel(int32_t kind) {
 
 int32_t VolumeToAttenuation(float effective) {
     double e = effective;
+    // Deliberate: docs/deliberate-behaviours.md#quiet-volumes
     double curve = e >= 0.15 ? (e + 2.0) * 0.33333334f : 0.0;
     double attenuation = (1.0 - curve) * -10000.0;
     if (attenuation > 0.0) attenuation = 0.0;
@@ -268,6 +270,7 @@ void SetChannelVolume(uint32_t id, float volume) {
     if (!state.initialised) return;
     Lock hold(state.lock);
     ForChannels(id, [volume](MixrChannel* c) {
+        // Deliberate: docs/deliberate-behaviours.md#sound-volume-stored
         c->volume = volume;  // stored unclamped; the device gets the clamped effective volume
         ApplyVolume(c);
     });
@@ -276,6 +279,7 @@ void SetChannelVolume(uint32_t id, float volume) {
 uint32_t PlaySampleFrom(MixrSample* sample, float volume, float pan, uint32_t flags, MixrChannel* source) {
     if (!state.initialised || sample == nullptr) return 0;
     Lock hold(state.lock);
+    // Deliberate: docs/deliberate-behaviours.md#eight-plays
     if (sample->type != MIXR_SAMPLE_PLAYLIST && sample->instances >= kInstanceLimit) {
         MixerLog(2, "MIXR blocked playing '%s' (%d instances already playing).\n", sample->name, sample->instances);
         return 0;
@@ -363,6 +367,7 @@ void FadeChannel(uint32_t id, float target, float seconds) {
         StopChannel(id);
         return;
     }
+    // Deliberate: docs/deliberate-behaviours.md#fade-rate
     // The engine's reciprocal rate, 1 / ((target - volume) x seconds), on purpose: a
     // partial fade does not take its seconds (0.2 -> 0.6 over 2 s ends after 0.32 s), and
     // games are tuned to that. Only its division by zero is mended: the fade ends at its

@@ -159,6 +159,7 @@ uint8_t InitAudio(int32_t frequency, int32_t count, int32_t no_thread) {
         for (MixrChannel& c : state.channels) c = MixrChannel{};
         for (int i = 0; i < count; ++i) {
             MixrChannel& c = state.channels[i];
+            // Deliberate: docs/deliberate-behaviours.md#first-36-channels
             int32_t kind = i < count - kStereoChannels ? 1 : 2;
             c.buffer = CreateChannelBuffer(kind);
             // A channel without a buffer is never allocated.
@@ -289,6 +290,7 @@ void FeedChannel(MixrChannel* c) {
     void* region2 = nullptr;
     uint32_t bytes2 = 0;
     if (c->buffer->Lock(&region, &bytes, &region2, &bytes2) != kSoundOk) return;
+    // Deliberate: docs/deliberate-behaviours.md#short-lock-skips
     if (bytes >= static_cast<uint32_t>(c->buffer_bytes))
         FillHalf(half_bytes, c, static_cast<uint8_t*>(region) + half * half_bytes);
     c->next_half = 1 - half;

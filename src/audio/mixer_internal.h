@@ -92,6 +92,7 @@ struct MixerState {
     int32_t buffer_bytes = 0;
     float master_volume = 0.0f;   // 0 before the first initialisation; written under lock
     int32_t playing_count = 0;
+    // Deliberate: docs/deliberate-behaviours.md#sound-ids
     uint32_t id_counter = 1;      // the first id handed out is 2
     int32_t pending_start_segment = 0;
     uint32_t last_switch_id = 0;  // MIXR_DynSwitchSample's previous id, for its log lines

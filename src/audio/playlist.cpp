@@ -169,6 +169,7 @@ void ParsePlaylist(const uint8_t* bytes, size_t size, bool (*on_name)(const char
     for (;;) {
         while (pos < size && (bytes[pos] == 10 || bytes[pos] == 13)) ++pos;
         // Reading stops when 4 or fewer bytes remain at the start of a line.
+        // Deliberate: docs/deliberate-behaviours.md#playlist-last-bytes
         if (size - pos <= 4) break;
         size_t begin = pos;
         while (pos < size && bytes[pos] != 10 && bytes[pos] != 13) ++pos;

@@ -18,6 +18,7 @@ struct RegistryState {
 RegistryState registry;
 
 bool IsPlaylistName(const char* name) {
+    // Deliberate: docs/deliberate-behaviours.md#playlist-names
     const char* p = std::strstr(name, ".qpl");
     return p != nullptr && p[4] == 0;
 }
@@ -69,6 +70,7 @@ bool LoadPlaylist(SoundEntry* entry) {
 }
 
 bool LoadRegistryEntry(SoundEntry* entry) {
+    // Deliberate: docs/deliberate-behaviours.md#registered-without-device
     if (!host.audio_present || entry->name == nullptr) return false;
     if (IsPlaylistName(entry->name)) {
         if (!LoadPlaylist(entry)) return false;

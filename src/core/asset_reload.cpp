@@ -109,6 +109,7 @@ bool ReloadRecord(AssetKind kind, int32_t index) {
 
 // The rebuilt pak replaces the open one when it opens; then the records whose members
 // changed are loaded again. A pak that does not open leaves everything as it was.
+// Deliberate: docs/deliberate-behaviours.md#pak-reopened
 void ReloadPak() {
     PakRecord fresh;
     const std::string path = main_pak.path ? main_pak.path : "";

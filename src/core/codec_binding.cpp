@@ -59,6 +59,7 @@ void UnloadCodecModule() {
 
 const PictureCodecInterface* CodecOwnTable() { return picture_codec ? &codec_own_table : nullptr; }
 
+// Deliberate: docs/deliberate-behaviours.md#codec-lines-after
 extern "C" void CodecLogSink(const char* text) { LogAfterLine(text); }
 
 void ReleaseCodecPixels(void* pixels) {

@@ -140,6 +140,7 @@ int32_t ParseKeySetting(const char* text) {
 
 void ParseConfigLine(Config& cfg, const char* line) {
     for (const ConfigKey& k : kKeys) {
+        // Deliberate: docs/deliberate-behaviours.md#one-key-per-line
         if (!std::strstr(line, k.key)) continue;
         // Parsed from the line's first character: the key must open the line.
         if (k.is_char) {

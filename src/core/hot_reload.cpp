@@ -58,6 +58,7 @@ void Adopt(ProgInterface* record, const ProgInterface* old) {
     int32_t period = record->params.frame_period_ms;
     if (period < 1) period = 1;
     if (period > 500) period = 500;
+    // Deliberate: docs/deliberate-behaviours.md#reload-keeps-params
     record->params = old->params;
     record->params.frame_period_ms = period;
     record->core = &core_interface;

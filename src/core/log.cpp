@@ -115,6 +115,7 @@ void WriteLocked(const char* text) {
     line[state.write_pos] = 0;
     for (const char* p = text; *p; ++p) {
         if (*p != '\n') {
+            // Deliberate: docs/deliberate-behaviours.md#log-lines-127
             if (state.write_pos < kConsoleLineBytes - 1) {
                 line[state.write_pos++] = *p;
                 line[state.write_pos] = 0;

@@ -30,6 +30,7 @@ void SetMasterVolume(float volume) { mixer->MIXR_SetMasterVolume(volume); }
 
 uint32_t PlaySound(SoundEntry* entry, float volume, float pan) {
     if (!host.audio_present || !entry) return kNoSound;
+    // Deliberate: docs/deliberate-behaviours.md#playsound-never-loops
     return mixer->MIXR_PlaySample(entry->sample, volume, pan, 0);
 }
 
@@ -91,6 +92,7 @@ int32_t MeasureText(Font* font, const char* format, ...) {
 namespace {
 
 // The software versions of the 27 back-end entries and slot 17.
+// Deliberate: docs/deliberate-behaviours.md#software-no-rotation
 void DrawRotatedSoftware(Bitmap* b, float cx, float cy, float) { DrawBitmapCentered(b, cx, cy); }
 void DrawRotatedScaledSoftware(Bitmap* b, float cx, float cy, float, float) { DrawBitmapCentered(b, cx, cy); }
 void DrawStretchedSoftware(Bitmap* b, float x, float y, float, float) { core_interface.DrawBitmapF(b, x, y); }

@@ -75,6 +75,7 @@ bool RunFrameLoop(int* exit_code) {
     uint32_t last = SysMilliseconds();
     SysTimerBeginPeriod(1);
     for (;;) {
+        // Deliberate: docs/deliberate-behaviours.md#events-before-frame
         // Message pump.
         while (SysPeekMessage()) {
             Message msg;
@@ -101,6 +102,7 @@ bool RunFrameLoop(int* exit_code) {
             host.window_active = 1;
         } else {
             host.window_active = 0;
+            // Deliberate: docs/deliberate-behaviours.md#pause-when-inactive
             if (host.prog->params.pause_when_inactive) {
                 SysSleep(20);
                 run_frame = false;
@@ -117,6 +119,7 @@ bool RunFrameLoop(int* exit_code) {
                 if (host_hooks.frame_done) host_hooks.frame_done();
             }
             // Console enabling keys, then sound output back on.
+            // Deliberate: docs/deliberate-behaviours.md#console-chord
             if (input_state[kVkCapital] && input_state[kVkControl] && input_state[kVkLaunchMail])
                 config.enable_console = 1;
             mixer->MIXR_SetActive(1);
@@ -195,6 +198,7 @@ void EnterGameFolderBesideExecutable() {
     if (!SysPathIsMissing("prog.dll")) return;
     const std::string folder = SysExecutableDir();
     if (folder.empty() || SysPathIsMissing((folder + "prog.dll").c_str())) return;
+    // Deliberate: docs/deliberate-behaviours.md#quola-moves-folder
     if (SysChangeDirectory(folder.c_str())) game_folder_beside_executable = folder;
 }
 
@@ -211,6 +215,7 @@ int QuolaMain() {
         streams = SysRedirectStandardStreams("logs/stdout.txt", "logs/stderr.txt");
         SetLogFileName(ChooseLogNumber());
     } else {
+        // Deliberate: docs/deliberate-behaviours.md#log-after-module
         streams = SysRedirectStandardStreams(nullptr, nullptr);
     }
     // The console ring and the crash handler.
@@ -243,9 +248,11 @@ int QuolaMain() {
     // The single-instance lock.
     if (prog->params.single_instance && !SysAcquireInstanceLock(prog->name)) {
         SysMessageBox(prog->name, kAlreadyRunning);
+        // Deliberate: docs/deliberate-behaviours.md#exit-code-minus-one
         return -1;
     }
     // The frame period clamped once, the services table handed over, the parameters copied.
+    // Deliberate: docs/deliberate-behaviours.md#frame-period-once
     if (prog->params.frame_period_ms < 1) prog->params.frame_period_ms = 1;
     if (prog->params.frame_period_ms > 500) prog->params.frame_period_ms = 500;
     prog->core = &core_interface;
@@ -275,6 +282,7 @@ int QuolaMain() {
     // The frame loop.
     host.running = 1;
     int exit_code = 0;
+    // Deliberate: docs/deliberate-behaviours.md#window-close-ends
     if (!RunFrameLoop(&exit_code)) return exit_code;  // window closed: no Shutdown callback
     // Shutdown.
     SysTimerEndPeriod(1);

@@ -97,6 +97,7 @@ void SetResourceBase(int32_t index, const char* path) {
     base[length] = 0;
     for (size_t i = 0; i < length; ++i)
         if (base[i] == '\\') base[i] = '/';
+    // Deliberate: docs/deliberate-behaviours.md#empty-resource-base
     if (length == 0 || base[length - 1] != '/') {
         base[length] = '/';
         base[length + 1] = 0;
@@ -121,6 +122,7 @@ FILE* OpenFile(const char* name, const char* mode, int32_t* size_out) {
     if (resolved == nullptr) return nullptr;
 
     if (main_pak.file != nullptr) {
+        // Deliberate: docs/deliberate-behaviours.md#pak-member-mode
         // A pak member is always read as "rb", whatever mode the caller gave.
         PakEntry entry;
         FILE* stream = FindPakMember(main_pak, entry, resolved, "rb");
@@ -152,6 +154,7 @@ FILE* OpenFile(const char* name, const char* mode, int32_t* size_out) {
 
 void CloseFile(FILE* stream) {
     if (stream == nullptr) return;
+    // Deliberate: docs/deliberate-behaviours.md#closefile-below-zero
     if (open_file_count <= 0) Log("WARNING: CloseFile closing too many file handles!\n");
     --open_file_count;
     std::fclose(stream);

@@ -160,6 +160,7 @@ void AddTree(PakRecord& pak, const std::string& directory, size_t root_length) {
             AddTree(pak, path, root_length);
         } else if (item.special != nullptr) {
             // Opening a FIFO or device could block or read for ever; it holds no game data.
+            // Deliberate: docs/deliberate-behaviours.md#pak-builder-skips
             Log("WARNING: skipping '%s': not a regular file (%s)\n", path.c_str(), item.special);
             ++pak.skipped;
         } else {

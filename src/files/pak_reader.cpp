@@ -216,6 +216,7 @@ int32_t ScanPakEntryIndex(const PakRecord& pak, const char* name) {
 int32_t FindPakEntryIndex(const PakRecord& pak, const char* name) {
     if (name == nullptr) return -1;
     if (pak.index == nullptr) return ScanPakEntryIndex(pak, name);   // a builder's record
+    // Deliberate: docs/deliberate-behaviours.md#pak-names-case
     auto found = pak.index->find(LowerName(name));
     return found == pak.index->end() ? -1 : found->second;
 }
@@ -234,7 +235,8 @@ FILE* FindPakMember(PakRecord& pak, PakEntry& entry_out, const char* name, const
     const PakEntry& entry = pak.entries[index];
     entry_out = entry;   // the name stays the pak's own text
 
-    // Deliberate: the stream is on the whole pak file, not limited to the member;
+    // Deliberate: docs/deliberate-behaviours.md#pak-member-stream
+    // The stream is on the whole pak file, not limited to the member;
     // reads run on into the following bytes and seeks are pak positions.
     // On the file the directory was read from, never again by its name: a pak replaced
     // on disk since must not be read at this directory's offsets.

@@ -72,6 +72,7 @@ bool DecodeImage(PictureCodecImage& image, const char* path, std::string* refusa
         std::free(data);
         if (ok) return true;
     }
+    // Deliberate: docs/deliberate-behaviours.md#member-then-disk
     return DecodeImageFile(image, path, refusal);
 }
 
@@ -116,6 +117,7 @@ bool ResourceExists(const char* path) {
 
 void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
     *record = Bitmap{};
+    // Deliberate: docs/deliberate-behaviours.md#failed-loads-cached
     record->name = CopyName(name);
     char path[kResolvedPathBytes];
     const char* resolved = ResolvePath(name);
@@ -206,6 +208,7 @@ Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t f
     // A name with pixels is returned as it is, whatever size is asked: only a size that
     // is about to be allocated is checked.
     Bitmap* record = SearchBitmap(name);
+    // Deliberate: docs/deliberate-behaviours.md#createbitmap-known-name
     if (record && record->pixels) return record;
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxBitmapPixels) {
         Log("ERROR: CreateBitmap '%s' refused the size %dx%d\n", name ? name : "", width, height);
@@ -238,6 +241,7 @@ Bitmap* LoadBitmap(const char* name) {
     if (const char* resolved = ResolvePath(name)) std::snprintf(path, sizeof path, "%s", resolved);
     const int32_t index = TakeFreeRecord();
     if (cache_area.bitmap_count >= kBitmapTableSize) {
+        // Deliberate: docs/deliberate-behaviours.md#full-bitmap-table
         Log("WARNING: RAN OUT OF FREE BITMAP HANDLES!\n");
         return &cache_area.bitmaps[0];
     }
@@ -287,6 +291,7 @@ uint8_t ReleaseBitmap(Bitmap* bitmap) {
 }
 
 uint8_t ReleaseBitmapPixels(Bitmap* bitmap) {
+    // Deliberate: docs/deliberate-behaviours.md#release-pixels-software
     if (!bitmap || !bitmap->name || !bitmap->codec_owned || !GlBackendActive()) return 0;
     if (bitmap->num_frames != 0 && bitmap->frames) {
         for (int32_t f = 0; f < bitmap->num_frames; ++f)

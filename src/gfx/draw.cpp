@@ -16,6 +16,7 @@ Bitmap* Target() {
 }
 
 // The low 8 bits of trunc(value * 255): out-of-range values wrap, they are not clamped.
+// Deliberate: docs/deliberate-behaviours.md#setcolor-wraps
 uint8_t WrapByte(float value) {
     const float scaled = value * 255.0f;
     if (!(std::fabs(scaled) < 2147483520.0f)) return 0;  // NaN or beyond a 32-bit integer
@@ -101,6 +102,7 @@ void FillRect(int32_t x32, int32_t y32, int32_t width32, int32_t height32) {
     const int32_t wi = static_cast<int32_t>(w), hi = static_cast<int32_t>(h);
     const uint32_t color = gfx.draw_color;
     uint32_t* p = t->pixels + static_cast<size_t>(yi) * static_cast<size_t>(t->width) + xi;
+    // Deliberate: docs/deliberate-behaviours.md#fillrect-alpha-one
     if (gfx.global_alpha >= 1.0f || (gfx.blend_mode == 1 && gfx.blend_sub == 0)) {
         k.fill(p, t->width, wi, hi, color);
         return;
@@ -120,6 +122,7 @@ void SetColor(float red, float green, float blue) {
     gfx.color_red = WrapByte(red);
     gfx.color_green = WrapByte(green);
     gfx.color_blue = WrapByte(blue);
+    // Deliberate: docs/deliberate-behaviours.md#draw-colour-alpha
     gfx.color_alpha = WrapByte(gfx.global_alpha);
     gfx.draw_color = PackColor(gfx.color_red, gfx.color_green, gfx.color_blue, gfx.color_alpha);
 }
@@ -135,6 +138,7 @@ void SetAlpha(float alpha) {
 void DrawLine(int32_t, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     Bitmap* t = Target();
     if (!t) return;
+    // Deliberate: docs/deliberate-behaviours.md#line-ends-moved
     auto clamp = [](int32_t v, int32_t size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); };
     x0 = clamp(x0, t->width);
     x1 = clamp(x1, t->width);

@@ -47,6 +47,7 @@ size_t NextLine(const char* text, size_t size, size_t pos, char* out, size_t out
     return pos;
 }
 
+// Deliberate: docs/deliberate-behaviours.md#loaders-without-base
 bool BuildFont(Font& font, const char* name, std::string& refusal) {
     // Only a regular file is read: a FIFO or device in its place is refused at once.
     FILE* file = SysOpenInputFile(name, "rb", kNoSizeLimit, nullptr, &refusal);

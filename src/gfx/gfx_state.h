@@ -25,6 +25,7 @@ struct GfxState {
     int32_t blend_mode = 1;
     int32_t blend_sub = 0;
     SpanRoutine span_routine = SpanCopy;
+    // Deliberate: docs/deliberate-behaviours.md#global-alpha-zero
     float global_alpha = 0.0f;
     uint32_t draw_color = 0;
     uint8_t color_red = 0, color_green = 0, color_blue = 0, color_alpha = 0;

@@ -133,6 +133,7 @@ void LoadNumberedSequence(Bitmap* record, const char* name, const char* path) {
     FinishSequence(record);
 }
 
+// Deliberate: docs/deliberate-behaviours.md#loaders-without-base
 void LoadSequenceDescription(Bitmap* record, const char* name, const char* path) {
     record->name = CopyName(name);
     Log("..caching bitmap sequence '%s' ", name);

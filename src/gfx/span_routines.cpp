@@ -131,6 +131,7 @@ uint8_t SetBlendMode(int32_t mode, int32_t sub) {
 }
 
 uint8_t SetBlendPreset(int32_t preset) {
+    // Deliberate: docs/deliberate-behaviours.md#blend-preset-2
     if (preset == 0)
         SetBlendMode(2, 4);
     else if (preset == 1 || preset == 2)

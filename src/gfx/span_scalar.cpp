@@ -62,6 +62,7 @@ void ScalarBlendConst(const uint32_t* s, uint32_t* d, int32_t n, uint32_t f) {
 }
 
 void ScalarBlendAlpha(const uint32_t* s, uint32_t* d, int32_t n, uint32_t a) {
+    // Deliberate: docs/deliberate-behaviours.md#opaque-pixel-254
     for (int32_t i = 0; i < n; ++i) d[i] = BlendWord(s[i], d[i], ((s[i] >> 24) * a) >> 8);
 }
 

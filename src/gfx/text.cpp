@@ -58,6 +58,7 @@ void ApplyColourCode(const char* text, int32_t pos) {
     const float r = static_cast<float>(digits[0] * 16 + digits[1]) / 255.0f;
     const float g = static_cast<float>(digits[2] * 16 + digits[3]) / 255.0f;
     const float b = static_cast<float>(digits[4] * 16 + digits[5]) / 255.0f;
+    // Deliberate: docs/deliberate-behaviours.md#codes-no-tint-software
     (core_interface.SetColor ? core_interface.SetColor : SetColor)(r, g, b);
 }
 
@@ -78,6 +79,7 @@ void BreakLines(const Font& font, const char* text) {
     };
     int32_t i = 0;
     while (text[i] != 0) {
+        // Deliberate: docs/deliberate-behaviours.md#words-never-split
         if (text[i] == ' ' && WordWidth(font, text, i + 1) + w >= wrap) {
             if (!new_line(i, i + 1)) return;
             ++i;
@@ -127,6 +129,7 @@ int32_t DrawTextString(Font* font, int32_t x, int32_t y, const char* text) {
     BreakLines(*font, text);
     void (*set_color)(float, float, float) = core_interface.SetColor ? core_interface.SetColor : SetColor;
     void (*draw)(Bitmap*, float, float) = core_interface.DrawBitmapF;
+    // Deliberate: docs/deliberate-behaviours.md#drawtext-white
     set_color(1.0f, 1.0f, 1.0f);
     int32_t line_y = y + font->baseline - font->height + 2;
     int32_t widest = 0;
@@ -140,6 +143,7 @@ int32_t DrawTextString(Font* font, int32_t x, int32_t y, const char* text) {
             pen = x - line.width / 2;
         for (int32_t i = line.start; i < line.end; ++i) {
             if (text[i] == '|') {
+                // Deliberate: docs/deliberate-behaviours.md#colour-code-bar
                 ApplyColourCode(text, i);
                 i = ClosingBar(text, i);
                 if (i < 0) break;

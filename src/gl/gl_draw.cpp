@@ -64,6 +64,7 @@ Corners Rotated(float cx, float cy, float hw, float hh, float angle) {
 
 GLuint RotatedTexture(const Bitmap& b) { return b.texture_owner ? b.texture_owner->hw_data.texture : b.hw_data.texture; }
 
+// Deliberate: docs/deliberate-behaviours.md#bands-narrower
 // The fast reciprocal square root with one Newton step (so 1/sqrt(100) is 0.099845).
 float FastInverseSqrt(float x) {
     uint32_t bits = 0;

@@ -211,6 +211,7 @@ uint8_t SetBlendPreset(int32_t preset) {
 void FillRect(int32_t x, int32_t y, int32_t width, int32_t height) {
     const float* c = gl_state.draw_rgba;
     if (width == host.params.width && height == host.params.height && c[3] == 1.0f) {
+        // Deliberate: docs/deliberate-behaviours.md#fill-is-clear
         // A full-screen opaque fill is a clear: position and blend function do not apply.
         gl::ClearColor(c[0], c[1], c[2], 1.0f);
         gl::Clear(GL_COLOR_BUFFER_BIT);

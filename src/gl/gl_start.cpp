@@ -140,6 +140,7 @@ bool IsGLImplementationAdequate() {
 
 // The frame buffer: the "QUO_FRAME_BUFFER" record at the video size with a fresh zeroed buffer.
 void PrepareFrameBuffer() {
+    // Deliberate: docs/deliberate-behaviours.md#frame-buffer-load
     Bitmap* fb = core_interface.LoadBitmap ? core_interface.LoadBitmap("QUO_FRAME_BUFFER") : nullptr;
     if (!fb) return;
     gfx.render_target = fb;
@@ -307,6 +308,7 @@ void ClearGlHooks() {
     }
     if (window_hooks.query_geometry == QueryGeometry) window_hooks.query_geometry = nullptr;
     if (window_hooks.gl_display_mode == SwitchDisplayMode) window_hooks.gl_display_mode = nullptr;
+    // Deliberate: docs/deliberate-behaviours.md#quola-info-gl-count
     // window_hooks.gl_texture_memory stays: QUOLA_INFO shows the last count under software too.
     if (host_hooks.read_frame == ReadFrameForDriver) host_hooks.read_frame = nullptr;
 }

@@ -138,6 +138,7 @@ GLuint BuildTargetBuffer(int32_t width, int32_t height, GLuint* texture) {
 void ClearNewTarget(GlRenderTarget& rt) {
     SwitchContext(&rt.context, rt.width, rt.height);
     Setup2DState(rt.width, rt.height, GlOrientation::kBottomUp);
+    // Deliberate: docs/deliberate-behaviours.md#target-magenta
     gl::ClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     gl::Clear(GL_COLOR_BUFFER_BIT);
     // Back to the screen's context (current_gl_target stays as it was).

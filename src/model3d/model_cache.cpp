@@ -37,6 +37,7 @@ SolvaneModel* LoadModel(const char* file) {
     SolvaneModel& model = solvane.models[solvane.model_count++];
     model = SolvaneModel{};
     model.name = SolvaneCopyName(file);
+    // Deliberate: docs/deliberate-behaviours.md#loaders-without-base
     // The name is opened as given: no resource base or pak is involved.
     // Only a regular file is read: a FIFO or device in its place is refused at once.
     std::string refusal;

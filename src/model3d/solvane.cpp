@@ -129,6 +129,7 @@ Record* AddName(Record (&table)[kSolvaneCacheSize], int32_t& count, Record& shar
 SolvaneInterface* GetSolvaneInterface() {
     if (!solvane.initialised) Initialise();
     FillTable(solvane.table);
+    // Deliberate: docs/deliberate-behaviours.md#3d-only-opengl
     if (!SolvaneGlReady()) Log("SV: the OpenGL back-end is not active: 3D drawing does nothing\n");
     return &solvane.table;
 }

@@ -105,6 +105,7 @@ void DrawModel(SolvaneModel* model, const float* position) {
     if (!SolvaneGlReady() || !model) return;
     // A model without vertices or triangles draws nothing.
     if (!model->positions || !model->indices || model->index_count <= 0) return;
+    // Deliberate: docs/deliberate-behaviours.md#meshes-current-colour
     // The current OpenGL colour applies as it stands (whatever the last 2D draw left),
     // not the game's draw colour: meshes are not tinted by a colour set for text.
     gl::MatrixMode(GL_MODELVIEW);

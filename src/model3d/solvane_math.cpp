@@ -65,6 +65,7 @@ void BuildLookAt(float m[16], const float eye[3], const float target[3]) {
     float up[3] = {0.0f, 1.0f, 0.0f};
     const float us = InvSqrt(Dot3(up, up));
     for (float& v : up) v *= us;
+    // Deliberate: docs/deliberate-behaviours.md#pitched-camera
     // s and u are not normalised: their length is the sine of the angle between the
     // view and the vertical (about 0.446 for the initial camera), a uniform zoom of the
     // view's x and y that every game's framing was tuned against.

@@ -18,6 +18,7 @@ enum NetLogKind : int {
 };
 
 // How many lines of one kind are logged in a second; the rest are counted.
+// Deliberate: docs/deliberate-behaviours.md#net-lines-limited
 constexpr int kNetLogLinesPerSecond = 5;
 
 // Logs the line unless its kind has had its lines this second; a line of a kind whose

@@ -92,6 +92,7 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
         NetLogLimited(kNetLogAcceptTooShort, "NET port accept too short (%d bytes)! Discarding..\n", p->size);
         return Discarded(p);
     }
+    // Deliberate: docs/deliberate-behaviours.md#accept-from-any-address
     // The port accept may come from another address than the one the intro went to
     // (a broadcast, an alias of the server, a second interface): the address that
     // answered becomes the client's server.
@@ -101,6 +102,7 @@ NetPacket* ClientReceive(NetHost* endpoint, NetPacket* p, const Header& h,
     ++net.mport_assignments;
     Log("NET server assigned mport (%d) to this client. (seq %d)\n", endpoint->mport,
         static_cast<int>(net.mport_assignments));
+    // Deliberate: docs/deliberate-behaviours.md#handshake-type-0
     NetPacket ack{endpoint, 0, 0, nullptr};
     SendPacket(endpoint, &ack, 0);
     return Discarded(p);
@@ -144,6 +146,7 @@ void RecycleSilent(int index) {
 // Makes room for an intro from ip: recycles the oldest silent connection from that
 // address when it has its share, and the oldest silent one of any address when no
 // record is free.
+// Deliberate: docs/deliberate-behaviours.md#silent-recycled
 void MakeRoomForIntro(const NetHost* server, const uint8_t* ip) {
     const int self = NetRecordIndex(server);
     int count = 0;
@@ -176,6 +179,7 @@ NetPacket* ConnectionRequest(NetHost* server, NetPacket* p, const NetAddress& fr
     net.pending = index;
     int32_t accepted = SendProgEvent(event, 1);
     net.pending = -1;
+    // Deliberate: docs/deliberate-behaviours.md#refused-client-silent
     if (!accepted) {
         NetReleaseRecord(c);
         return Discarded(p);
@@ -203,6 +207,7 @@ NetPacket* ServerReceive(NetHost* server, NetPacket* p, const Header& h,
     int self = NetRecordIndex(server);
     for (int i = 0; i < kNetHosts; ++i) {
         NetHost& c = net.hosts[i];
+        // Deliberate: docs/deliberate-behaviours.md#address-and-port
         // A connection of this server, by its mport and the sender's full address.
         if (c.in_use && net.owner[i] == self && c.mport == h.mport &&
             SameAddress(c.address, from)) {
@@ -255,6 +260,7 @@ extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t fla
                 size);
             return 0;
         }
+        // Deliberate: docs/deliberate-behaviours.md#waiting-client-intros
         Log("Sending the intro packet..\n");
     }
     uint8_t* out = net.send_buffer;
@@ -276,6 +282,7 @@ extern "C" uint8_t SendPacket(NetHost* endpoint, NetPacket* packet, uint32_t fla
 
 extern "C" NetPacket* ReceivePacket(NetHost* endpoint) {
     if (!endpoint || endpoint->role == NET_ROLE_NONE) return nullptr;
+    // Deliberate: docs/deliberate-behaviours.md#loopback-first
     if (net.loopback_length > 0) return TakeLoopback(endpoint);
     if (!endpoint->managed) return NetRawReceive(endpoint);
     NetAddress from{};

@@ -39,6 +39,7 @@ bool ResolveAddress(const char* text, NetAddress& out) {
         net.last_error = 11001;  // WSAHOST_NOT_FOUND
         return false;
     }
+    // Deliberate: docs/deliberate-behaviours.md#address-texts
     if (copy[0] >= '0' && copy[0] <= '9') {
         // inet_addr's own reading, unparsable text included (it then gives the
         // all-ones address), as the dotted form has always been read.
@@ -226,6 +227,7 @@ extern "C" void NET_CloseNet(NetHost* record) {
     Log("NET_CloseNet (%d) ok.\n", record->socket);
     int index = NetRecordIndex(record);
     if (index >= 0 && record->role == NET_ROLE_SERVER) {
+        // Deliberate: docs/deliberate-behaviours.md#closed-server-connections
         // The server's connections stay taken, but no longer route to a socket.
         for (int& o : net.owner)
             if (o == index) o = -1;

@@ -31,6 +31,7 @@ struct NetState {
     uint8_t heard[kNetHosts];
     uint32_t accepted_order[kNetHosts];
     uint32_t accept_count = 0;
+    // Deliberate: docs/deliberate-behaviours.md#received-overwritten
     uint8_t receive_buffer[kNetBufferBytes];
     uint8_t send_buffer[kNetBufferBytes];
     uint8_t loopback[kNetBufferBytes];

@@ -18,6 +18,7 @@ bool IsPointerCode(int32_t code) { return code == QUO_IN_POINTER_X || code == QU
 
 // Screen pixels relative to the client area, without the window's scaling: positions agree
 // with the input states only when the client area has the video mode's size.
+// Deliberate: docs/deliberate-behaviours.md#pointer-ignores-scale
 void PlacePointer(int32_t x, int32_t y) {
     const ClientRect& r = main_window.client_rect;
     SysWarpPointer(static_cast<int32_t>(int64_t{r.left} + x), static_cast<int32_t>(int64_t{r.top} + y));
@@ -44,6 +45,7 @@ extern "C" {
 int32_t ReadKey(int32_t code) {
     if (!InRange(code)) return 0;
     int32_t state = input_state[code];
+    // Deliberate: docs/deliberate-behaviours.md#readkey-bit-0
     input_state[code] &= ~1;  // "went down" is reported once
     return state;
 }

@@ -139,6 +139,7 @@ void MoveRawMouse(int32_t m, int32_t dx, int32_t dy) {
     const ProgParams& p = RecordParams();
     const int32_t width = std::max(p.width, 0), height = std::max(p.height, 0);
     input_state[b + kOffsetMotion] = 3;
+    // Deliberate: docs/deliberate-behaviours.md#raw-mice-edge
     // Summed in 64 bits: a large motion cannot wrap around before the clamp.
     input_state[b + kOffsetX] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{input_state[b + kOffsetX]} + dx, 0, width));
     input_state[b + kOffsetY] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{input_state[b + kOffsetY]} + dy, 0, height));

@@ -74,6 +74,7 @@ GamePoint ClientPoint(intptr_t lparam) {
 // console may lead the line.
 bool IsFrameGraphCommand(const char* line) {
     const char toggle = static_cast<char>(config.console_toggle_key & 0xFF);
+    // Deliberate: docs/deliberate-behaviours.md#frame-graph-command
     if (toggle != 0 && line[0] == toggle) ++line;
     return std::strcmp(line, "QUOLA_FRAME_GRAPH") == 0;
 }
@@ -133,6 +134,7 @@ void ScreenshotKeyUp(int32_t k) {
 }
 
 void KeyDown(int32_t k) {
+    // Deliberate: docs/deliberate-behaviours.md#screenshot-key
     ScreenshotKeyDown(k);
     if (ConsoleTakesKeys()) {
         if (ConsoleKey(k)) return;
@@ -140,6 +142,7 @@ void KeyDown(int32_t k) {
         input_state[k] = 3;
         SendKeyEvent(QUO_EV_KEY_DOWN, k);
     }
+    // Deliberate: docs/deliberate-behaviours.md#console-scroll-keys
     // Scrolling, whether or not the console is shown.
     if (k == kVkPrior) --console.console_scroll;
     else if (k == kVkNext) ++console.console_scroll;
@@ -156,6 +159,7 @@ intptr_t Character(uint32_t c) {
     }
     to_console = ConsoleTakesKeys();
     if (to_console) {
+        // Deliberate: docs/deliberate-behaviours.md#toggle-character
         if (c == 8 || c == 13 || c == kSectionSign) return 1;
         const size_t n = std::strlen(console.console_input);
         if (n < kConsoleInputBytes - 1) {
@@ -277,6 +281,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         input_state[key] = 3;
         if (key == kVkMenu) return 0;  // Alt alone: no event, no window menu
         if (key == kVkReturn) {
+            // Deliberate: docs/deliberate-behaviours.md#alt-enter
             // Alt+Enter: between window and full screen.
             if (host.prog) host.prog->params.windowed = host.prog->params.windowed ? 0 : 1;
             if (core_interface.ReInitVideo) core_interface.ReInitVideo();
@@ -292,6 +297,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         return 0;
     case kMsgSysKeyUp:
         ScreenshotKeyUp(key);
+        // Deliberate: docs/deliberate-behaviours.md#alt-letter-no-release
         input_state[key] = 0;  // no event: the release of an Alt chord is silent
         return 0;
     case kMsgSysCommand:

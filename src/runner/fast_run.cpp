@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kMixerUpdateMs = 52;  // the feeding thread's period
 
 struct FastRun {
+    // Deliberate: docs/deliberate-behaviours.md#fast-steps-clock
     FakeClock clock;               // the engine's clock while the run lasts
     uint32_t frame_ms = 0;         // fixed time per frame, 0: the module's period
     uint32_t frame_start = 0;      // clock value the current frame started at

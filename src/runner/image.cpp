@@ -49,6 +49,7 @@ bool LoadPng(const std::string& path, Image& image, std::string& error) {
     if (!SysReadInputFile(path.c_str(), kMaxGoldenFileBytes, bytes, &error)) return false;
     // Only PNG, known by its signature: no other decoder ever sees a golden file.
     if (bytes.size() < 8 || std::memcmp(bytes.data(), "\x89PNG\r\n\x1A\n", 8) != 0) {
+        // Deliberate: docs/deliberate-behaviours.md#golden-png
         error = "not a PNG file";
         return false;
     }

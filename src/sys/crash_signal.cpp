@@ -64,6 +64,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
         if (SysTerminalFd() != STDERR_FILENO) WriteFd(STDERR_FILENO, crash_state.line, length);
         if (crash_state.observer) crash_state.observer(signal, crash_state.scene.running, crash_state.scene.frame);
     }
+    // Deliberate: docs/deliberate-behaviours.md#crash-signal
     // The handler that was there before (the default, or a sanitizer's) takes the signal.
     if (index >= 0) sigaction(signal, &crash_state.previous[index], nullptr);
     else std::signal(signal, SIG_DFL);

@@ -109,6 +109,7 @@ FILE* CreateAt(int dir_fd, const char* name, const char* path_for_faults, std::s
 
 }  // namespace
 
+// Deliberate: docs/deliberate-behaviours.md#regular-files-only
 FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
                        std::string* reason) {
     const int fd = OpenRegular(path, size_limit, size_out, reason);

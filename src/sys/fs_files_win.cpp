@@ -119,6 +119,7 @@ FILE* CreateAt(const std::wstring& path, const char* path_for_faults, std::strin
 
 }  // namespace
 
+// Deliberate: docs/deliberate-behaviours.md#regular-files-only
 FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
                        std::string* reason) {
     HANDLE handle = OpenRegular(path, size_limit, size_out, reason);

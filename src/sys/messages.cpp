@@ -51,6 +51,7 @@ bool OurWindow(uint32_t window_id) {
 // Left Alt turns keys into system keys, except together with Ctrl or right Alt. SDL
 // reports AltGr (the third level of a European layout) as right Alt: it and Ctrl+Alt
 // are the platform's AltGr chord, whose keys and characters stay ordinary ones.
+// Deliberate: docs/deliberate-behaviours.md#right-alt-altgr
 bool AltHeld(Uint16 mod) { return (mod & KMOD_LALT) != 0 && (mod & (KMOD_CTRL | KMOD_RALT | KMOD_MODE)) == 0; }
 
 uint32_t KeyState(Uint16 mod) {
@@ -143,6 +144,7 @@ void TranslateKey(const SDL_KeyboardEvent& e) {
     m.wparam = vk;
     m.key_state = KeyState(mod);
     if (down) {
+        // Deliberate: docs/deliberate-behaviours.md#held-key-repeats
         if (e.repeat) lparam |= kKeyWasDown;
         m.id = system ? kMsgSysKeyDown : kMsgKeyDown;
     } else {
@@ -245,6 +247,7 @@ void SysTranslateMessage(const Message& message) {
     const bool control_only = (message.key_state & kKeyStateControl) != 0 &&
                               (message.key_state & (kKeyStateAlt | kKeyStateAltGr)) == 0;
     if (message.id == kMsgKeyDown && control_only && message.wparam >= 0x41 && message.wparam <= 0x5A) {
+        // Deliberate: docs/deliberate-behaviours.md#keys-as-platform
         // Ctrl+A..Ctrl+Z: the control characters 1..26 (SDL gives no text for them).
         Message ch;
         ch.id = kMsgChar;

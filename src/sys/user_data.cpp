@@ -106,6 +106,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }  // namespace
 
 std::string SysUserDataHome() {
+    // Deliberate: docs/deliberate-behaviours.md#per-user-folder
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // The base directory rules: a relative value is ignored.
     if (xdg && xdg[0] == '/') return xdg;

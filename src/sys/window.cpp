@@ -83,6 +83,7 @@ bool SysVideoInit() {
         video_error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }
+    // Deliberate: docs/deliberate-behaviours.md#no-display
     // Without a display SDL falls back to a driver that shows nothing; the game would
     // run invisible. Those drivers serve only who asks for them by name.
     const char* driver = SDL_GetCurrentVideoDriver();

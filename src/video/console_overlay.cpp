@@ -17,6 +17,7 @@ constexpr float kTwoPi = 6.28318530717958647692f;
 void DrawConsole() {
     const CoreInterface& t = core_interface;
     if (!t.SetColor || !t.SetAlpha || !t.SetTextLayout || !t.SetBlendMode || !t.FillRect || !t.DrawText) return;
+    // Deliberate: docs/deliberate-behaviours.md#console-font-0
     Font* font = &cache_area.fonts[0];
     const int32_t ls = font->line_spacing, fh = font->height;
     if (ls <= 0) return;  // no font loaded

@@ -69,6 +69,7 @@ bool PrepareFrameBuffer() {
         old->pixels = nullptr;
         old->codec_owned = 0;
     }
+    // Deliberate: docs/deliberate-behaviours.md#frame-buffer-load
     Bitmap* fb = LoadBitmap("QUO_FRAME_BUFFER");
     if (fb->pixels) {  // a file of that name was found: its pixels are not the frame
         if (fb->codec_owned) ReleaseFramePixels(*fb);
@@ -171,6 +172,7 @@ bool InitDevice() {
     window_hooks.query_geometry = QueryGeometry;
     UpdateClientRect();
     Log("<= DX5 InitDevice ok\n");
+    // Deliberate: docs/deliberate-behaviours.md#restart-clears-keys
     for (int k = 0; k < 256; ++k) input_state[k] = 0;
     return true;
 }

@@ -79,6 +79,7 @@ void PresentSoftwareFrame() {
 
 void RunFrame(int32_t elapsed_ms) {
     // A stall counts as a tenth of a second; so does a difference too large for the type.
+    // Deliberate: docs/deliberate-behaviours.md#long-stall
     if (elapsed_ms > 1000 || elapsed_ms < 0) elapsed_ms = 100;
     const float dt = static_cast<float>(elapsed_ms) * 0.001f;
     FrameGraphFrameStart();
