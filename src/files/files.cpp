@@ -123,6 +123,7 @@ FILE* OpenFile(const char* name, const char* mode, int32_t* size_out) {
 
     if (main_pak.file != nullptr) {
         // Deliberate: docs/deliberate-behaviours.md#pak-member-mode
+        // Deliberate: docs/deliberate-behaviours.md#pak-members-binary
         // A pak member is always read as "rb", whatever mode the caller gave.
         PakEntry entry;
         FILE* stream = FindPakMember(main_pak, entry, resolved, "rb");
