@@ -11,8 +11,8 @@
 #include "core/services.h"
 #include "core/user_files.h"
 #include "files/pak.h"
+#include "input/gamepad.h"
 #include "model3d/solvane_services.h"
-#include "platform/gamepad.h"
 #include "sys/shell.h"
 
 namespace {

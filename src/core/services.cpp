@@ -11,8 +11,8 @@
 #include "core/log.h"
 #include "files/files.h"
 #include "gfx/gfx_services.h"
+#include "input/input.h"
 #include "net/net_services.h"
-#include "platform/input.h"
 #include "video/video_services.h"
 
 namespace {

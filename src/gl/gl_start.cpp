@@ -11,8 +11,8 @@
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/window.h"
 
 GlState gl_state;

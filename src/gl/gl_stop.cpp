@@ -9,8 +9,8 @@
 #include "core/services.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "video/video_state.h"
 
 namespace {

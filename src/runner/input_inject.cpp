@@ -6,7 +6,7 @@
 #include "runner/input_inject.h"
 
 #include "core/log.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/virtual_pad.h"
 

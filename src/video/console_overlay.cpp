@@ -6,7 +6,7 @@
 #include "core/cache_area.h"
 #include "core/host.h"
 #include "core/log.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 

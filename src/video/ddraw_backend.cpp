@@ -10,8 +10,8 @@
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "video/video_state.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/host.h"
 #include "core/log.h"
 #include "gfx/gfx_state.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "video/frame_graph.h"
 #include "video/screenshot.h"
 #include "video/video_services.h"

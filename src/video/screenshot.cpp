@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 #include "core/output_folder.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "sys/fs.h"
 #include "sys/png_file.h"
 #include "video/frame_capture.h"

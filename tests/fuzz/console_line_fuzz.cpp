@@ -9,7 +9,7 @@
 #include "core/config.h"
 #include "core/host.h"
 #include "core/log.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "quola/prog.h"
 #include "sys/messages.h"
 

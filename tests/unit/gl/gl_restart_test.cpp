@@ -15,8 +15,8 @@
 #include "gl/gl_api.h"
 #include "gl/gl_backend.h"
 #include "gl_test_support.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 
 using gltest::module;

@@ -8,8 +8,8 @@
 
 #include "core/host.h"
 #include "core/log.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "quola/prog.h"
 #include "sys/messages.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/host.h"
 #include "gfx/gfx_state.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "sys/display.h"
 #include "video/video_services.h"
 #include "video/video_state.h"

@@ -14,8 +14,8 @@
 #include "core/services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 

@@ -1,7 +1,7 @@
 // The main window's procedure: window messages become input states and events for
 // the game module; the console's keys (toggle, input line, history, scrolling);
 // activation, size and move; Alt+Enter between window and full screen.
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include "core/config.h"
 #include "core/host.h"
 #include "core/log.h"
-#include "platform/gamepad.h"
-#include "platform/input.h"
+#include "input/gamepad.h"
+#include "input/input.h"
 #include "sys/gamepad.h"
 #include "sys/messages.h"
 #include "sys/window.h"

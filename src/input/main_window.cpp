@@ -4,7 +4,7 @@
 
 #include "core/host.h"
 #include "core/log.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/window.h"
 
