@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"

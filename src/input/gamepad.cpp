@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "sys/gamepad.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "input/input.h"
 #include "input/window_proc.h"
 #include "sys/raw_mouse.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "input/gamepad.h"
 #include "input/input.h"
 #include "sys/gamepad.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_state.h"
 #include "input/window_proc.h"
 #include "video/frame_graph.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "input/input.h"
 #include "input/raw_mouse.h"
 #include "input/window_proc.h"

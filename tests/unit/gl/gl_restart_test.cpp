@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "core/cache_area.h"
-#include "core/config.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/config.h"
+#include "base/host.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_api.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/config.h"
-#include "core/host.h"
+#include "base/config.h"
+#include "base/host.h"
 #include "input/input.h"
 #include "input/window_proc.h"
 #include "sys/messages.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "audio/audio_services.h"
-#include "core/codec_binding.h"
-#include "core/host.h"
+#include "base/codec_binding.h"
+#include "base/host.h"
 #include "core/services.h"
 #include "core/startup.h"
 #include "files/pak.h"

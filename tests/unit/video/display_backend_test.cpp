@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/cache_area.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/host.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "input/input.h"

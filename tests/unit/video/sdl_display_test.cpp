@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "gfx/gfx_state.h"
 #include "input/window_proc.h"
 #include "sys/display.h"

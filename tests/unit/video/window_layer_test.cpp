@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/window.h"
