@@ -25,9 +25,9 @@
 #include "files/pak.h"
 #include "model3d/solvane_math.h"
 #include "model3d/solvane_services.h"
-#include "model3d_test_support.h"
 #include "support/test_env.h"
 #include "sys/shell.h"
+#include "unit/model3d/model3d_test_support.h"
 
 namespace fs = std::filesystem;
 
