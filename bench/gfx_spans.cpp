@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cache_area.h"
+#include "base/cache_area.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "sys/cpu.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "core/services.h"
 #include "gfx/font.h"
 #include "gfx/gfx_services.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_timing.h"
+#include "base/frame_timing.h"
 #include "sys/clock.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_state.h"
 #include "video/video_services.h"
 #include "video/video_state.h"

@@ -19,8 +19,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_state.h"
 #include "video/video_services.h"
 #include "video/video_state.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/printf_check.h"
+#include "base/printf_check.h"
 
 // Most pixels one image may hold by default (256 MiB of RGBA bytes), and the most the
 // limit may be raised to (1 GiB, the bitmap table's limit).

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "quola/mixr.h"
-#include "core/printf_check.h"
+#include "base/printf_check.h"
 #include "sys/sound.h"
 
 namespace mixr {

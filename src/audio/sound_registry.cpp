@@ -5,9 +5,9 @@
 
 #include "audio/audio_services.h"
 #include "audio/mixer_internal.h"
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "files/files.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "audio/audio_services.h"
-#include "core/cache_area.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "files/pak.h"
 #include "gfx/bitmap_reload.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "net/net_os.h"
 #include "net/net_services.h"
 #include "net/net_state.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/host.h"
+#include "base/log.h"
 #include "core/asset_reload.h"
-#include "core/host.h"
-#include "core/log.h"
 #include "core/prog_module.h"
 #include "core/services.h"
 #include "quola/hotreload.h"

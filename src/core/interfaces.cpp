@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "audio/audio_services.h"
-#include "core/codec_binding.h"
+#include "base/codec_binding.h"
 #include "core/feedback.h"
-#include "core/log.h"
-#include "core/host.h"
+#include "base/log.h"
+#include "base/host.h"
 #include "core/services.h"
 #include "core/user_files.h"
 #include "files/pak.h"
+#include "input/gamepad.h"
 #include "model3d/solvane_services.h"
-#include "platform/gamepad.h"
 #include "sys/shell.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "audio/audio_services.h"
-#include "core/codec_binding.h"
-#include "core/config.h"
-#include "core/host.h"
+#include "base/codec_binding.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "core/hot_reload.h"
-#include "core/log.h"
 #include "core/services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"

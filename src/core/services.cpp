@@ -1,18 +1,19 @@
-// The services table: built once, its software drawing entries rewritten whenever
-// the host returns to software drawing. Also the thin services over the mixer,
-// the float draw variants and the text formatting wrappers.
+// The services table, built once (its software drawing entries, rewritten whenever
+// the host returns to software drawing, are video's). Also the thin services over the
+// mixer and the text formatting wrappers.
 #include "core/services.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "audio/audio_services.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "gfx/gfx_services.h"
+#include "input/input.h"
 #include "net/net_services.h"
-#include "platform/input.h"
+#include "video/software_services.h"
 #include "video/video_services.h"
 
 namespace {
@@ -48,25 +49,6 @@ int32_t IsSoundPlaying(uint32_t id) { return mixer->MIXR_GetChannelStatus(id) !=
 
 void FadeSound(uint32_t id, float target, float seconds) { mixer->MIXR_FadeChannel(id, target, seconds); }
 
-// The float variants call through the table, so they draw with whichever
-// DrawBitmap / DrawBitmapRegion is installed.
-void DrawBitmapF(Bitmap* bitmap, float x, float y) {
-    core_interface.DrawBitmap(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y));
-}
-
-void DrawBitmapRegionF(Bitmap* bitmap, float x, float y, float sx0, float sy0, float sx1, float sy1) {
-    core_interface.DrawBitmapRegion(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y),
-                                    static_cast<int32_t>(sx0), static_cast<int32_t>(sy0),
-                                    static_cast<int32_t>(sx1), static_cast<int32_t>(sy1));
-}
-
-void DrawBitmapCentered(Bitmap* bitmap, float x, float y) {
-    if (!bitmap) return;
-    float cx = x - static_cast<float>(bitmap->width / 2);
-    float cy = y - static_cast<float>(bitmap->height / 2);
-    core_interface.DrawBitmap(bitmap, static_cast<int32_t>(cx), static_cast<int32_t>(cy));
-}
-
 int32_t DrawText(Font* font, int32_t x, int32_t y, const char* format, ...) {
     if (!font || !format) return 0;
     char text[kDrawTextBytes];
@@ -88,56 +70,6 @@ int32_t MeasureText(Font* font, const char* format, ...) {
 }
 
 }  // extern "C"
-
-namespace {
-
-// The software versions of the 27 back-end entries and slot 17.
-// Deliberate: docs/deliberate-behaviours.md#software-no-rotation
-void DrawRotatedSoftware(Bitmap* b, float cx, float cy, float) { DrawBitmapCentered(b, cx, cy); }
-void DrawRotatedScaledSoftware(Bitmap* b, float cx, float cy, float, float) { DrawBitmapCentered(b, cx, cy); }
-void DrawStretchedSoftware(Bitmap* b, float x, float y, float, float) { core_interface.DrawBitmapF(b, x, y); }
-void UploadBitmapSoftware(Bitmap*) {}
-void UploadFontSoftware(Font*) {}
-void DrawQuadSoftware(Bitmap*, const float*) {}
-void DrawQuadColorsSoftware(Bitmap*, const float*, const int8_t*) {}
-void DrawBeamSoftware(Bitmap*, const float*, const float*, float) {}
-void DrawBeamColorsSoftware(Bitmap*, const float*, const float*, float, const float*, const float*) {}
-void DrawCombinedSoftware(Bitmap*, Bitmap*, float, float) {}
-
-}  // namespace
-
-void InstallSoftwareServices() {
-    CoreInterface& t = core_interface;
-    t.ReInitVideo = ReInitVideo;
-    t.CreateBitmap = CreateBitmap;
-    t.LoadBitmap = LoadBitmap;
-    t.LoadFont = LoadFont;
-    t.FindBitmap = FindBitmap;
-    t.UploadBitmap = UploadBitmapSoftware;  // does nothing in software mode
-    t.UploadFont = UploadFontSoftware;
-    t.SetRenderTarget = SetRenderTarget;
-    t.CopyScreenToBitmap = CopyScreenToBitmapSoftware;
-    t.FillRect = FillRect;
-    t.SetBlendMode = SetBlendMode;
-    t.SetBlendPreset = SetBlendPreset;
-    t.SetAlpha = SetAlpha;
-    t.SetColor = SetColor;
-    t.DrawBitmap = DrawBitmap;
-    t.DrawBitmapRegion = DrawBitmapRegion;
-    t.DrawBitmapF = DrawBitmapF;
-    t.DrawBitmapRegionF = DrawBitmapRegionF;
-    t.DrawBitmapRotated = DrawRotatedSoftware;
-    t.DrawBitmapRotatedColor = DrawRotatedSoftware;
-    t.DrawBitmapStretched = DrawStretchedSoftware;
-    t.DrawBitmapRotatedScaled = DrawRotatedScaledSoftware;
-    t.DrawBitmapQuad = DrawQuadSoftware;
-    t.DrawBitmapQuadColors = DrawQuadColorsSoftware;
-    t.DrawBitmapBeam = DrawBeamSoftware;
-    t.DrawBitmapBeamColors = DrawBeamColorsSoftware;
-    t.DrawLine = DrawLine;
-    t.DrawBitmapCombined = DrawCombinedSoftware;
-    PostSequenceHook = NoOp;
-}
 
 CoreInterface* BuildCoreInterface() {
     CoreInterface& t = core_interface;

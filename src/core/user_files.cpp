@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "sys/fs.h"
 #include "sys/user_data.h"
 

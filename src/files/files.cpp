@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "files/pak.h"
 #include "sys/fs.h"
 

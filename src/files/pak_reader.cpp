@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "core/log.h"
-#include "core/printf_check.h"
+#include "base/log.h"
+#include "base/printf_check.h"
 #include "files/pak.h"
 #include "sys/fs.h"
 

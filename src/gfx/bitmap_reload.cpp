@@ -3,7 +3,7 @@
 // the scratch record's contents move into the game's record under its own name.
 #include "gfx/bitmap_reload.h"
 
-#include "core/log.h"
+#include "base/log.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_state.h"
 

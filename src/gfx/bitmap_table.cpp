@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/cache_area.h"
-#include "core/codec_binding.h"
-#include "core/config.h"
-#include "core/host.h"
-#include "core/image_file.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/codec_binding.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/image_file.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "files/pak.h"
 #include "gfx/bitmap_table.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/cache_area.h"
-#include "core/codec_binding.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/codec_binding.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/font.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"

@@ -3,8 +3,8 @@
 // walks the rows of the two clipped rectangles.
 #include <cstddef>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "sys/cpu.h"

@@ -2,7 +2,7 @@
 // ("|RRGGBB"), wrapping at spaces, line feeds and the three alignments.
 #include <cstring>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 

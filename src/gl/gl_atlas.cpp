@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "gl/gl_internal.h"
 
 namespace {

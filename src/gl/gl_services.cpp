@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/host.h"
-#include "core/log.h"
-#include "core/services.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_services.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
+#include "video/software_services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The scaled full screen of OpenGL: where the display lists no mode of the video size,
 // the game draws into a framebuffer of that size (the stage) and each presentation
 // scales it into the desktop-sized window, letterboxed, as the software back-end does.
-#include "core/host.h"
+#include "base/host.h"
 #include "gl/gl_internal.h"
 #include "sys/window.h"
 

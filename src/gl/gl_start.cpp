@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/window.h"
 
 GlState gl_state;

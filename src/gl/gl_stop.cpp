@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
-#include "core/services.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
+#include "video/software_services.h"
 #include "video/video_state.h"
 
 namespace {

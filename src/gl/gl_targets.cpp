@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gl/gl_backend.h"

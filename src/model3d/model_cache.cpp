@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "model3d/model_file.h"
 #include "model3d/solvane_ops.h"
 #include "model3d/solvane_state.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/codec_binding.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/codec_binding.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "model3d/solvane_draw.h"
 #include "model3d/solvane_ops.h"
 #include "model3d/solvane_services.h"

@@ -2,7 +2,7 @@
 // clearing, the look-at camera, texture choice and meshes drawn from client arrays.
 #include <cstring>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "model3d/solvane_draw.h"
 #include "model3d/solvane_math.h"
 #include "model3d/solvane_ops.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "sys/clock.h"
 
 namespace {

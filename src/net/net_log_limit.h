@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/printf_check.h"
+#include "base/printf_check.h"
 
 enum NetLogKind : int {
     kNetLogNotFromServer,

@@ -2,8 +2,8 @@
 // mport assignment, routing of received datagrams and the loopback queue.
 #include <cstring>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "net/net_log_limit.h"
 #include "net/net_services.h"
 #include "net/net_state.h"

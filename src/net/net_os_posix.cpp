@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "net/net_os.h"
 #include "net/net_sockaddr.h"
 #include "net/net_state.h"

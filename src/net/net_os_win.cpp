@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "net/net_os.h"
 #include "net/net_sockaddr.h"
 #include "net/net_state.h"

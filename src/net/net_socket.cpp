@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "net/net_log_limit.h"
 #include "net/net_os.h"
 #include "net/net_services.h"

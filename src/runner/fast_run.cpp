@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "sys/clock.h"
 #include "sys/fs.h"
 #include "sys/sound.h"

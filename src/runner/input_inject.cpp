@@ -5,8 +5,8 @@
 // pump delivers as a real pad's.
 #include "runner/input_inject.h"
 
-#include "core/log.h"
-#include "platform/window_proc.h"
+#include "base/log.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/virtual_pad.h"
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "runner/fast_run.h"
 #include "runner/frame_source.h"
 #include "runner/session_watch.h"

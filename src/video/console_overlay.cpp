@@ -3,10 +3,10 @@
 // cursor under it; drawn with the table's own drawing entries and font 0.
 #include <cmath>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
-#include "platform/window_proc.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "input/window_proc.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/host.h"
-#include "core/log.h"
-#include "core/services.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
+#include "video/software_services.h"
 #include "video/video_state.h"
 
 namespace {

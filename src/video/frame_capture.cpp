@@ -2,7 +2,7 @@
 // (presentation only converts a copy); an OpenGL back-end reads its own.
 #include "video/frame_capture.h"
 
-#include "core/host.h"
+#include "base/host.h"
 #include "gfx/gfx_state.h"
 
 bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, std::string& error) {

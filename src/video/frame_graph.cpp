@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "core/cache_area.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/host.h"
 #include "sys/clock.h"
 
 namespace {

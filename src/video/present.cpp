@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_state.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "video/frame_graph.h"
 #include "video/screenshot.h"
 #include "video/video_services.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/log.h"
-#include "core/output_folder.h"
-#include "platform/window_proc.h"
+#include "base/log.h"
+#include "base/output_folder.h"
+#include "input/window_proc.h"
 #include "sys/fs.h"
 #include "sys/png_file.h"
 #include "video/frame_capture.h"

@@ -3,17 +3,17 @@
 // ReInitVideo with its events, and shutdown. OpenGL takes part through opengl_hooks.
 #include <cstdint>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
-#include "core/services.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/window.h"
+#include "video/software_services.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 

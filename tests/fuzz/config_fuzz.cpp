@@ -1,7 +1,7 @@
 // Fuzzes the quola.ini reader: any bytes give defined settings and no crash.
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

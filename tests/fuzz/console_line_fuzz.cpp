@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
-#include "platform/window_proc.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "input/window_proc.h"
 #include "quola/prog.h"
 #include "sys/messages.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "core/feedback.h"
-#include "core/log.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
 #include "support/test_socket.h"

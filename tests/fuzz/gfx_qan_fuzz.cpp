@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cache_area.h"
-#include "core/codec_binding.h"
+#include "base/cache_area.h"
+#include "base/codec_binding.h"
 #include "gfx/gfx_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

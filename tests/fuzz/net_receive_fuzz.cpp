@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
 #include "support/test_socket.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/host.h"
-#include "core/log.h"
-#include "platform/input.h"
-#include "platform/raw_mouse.h"
-#include "platform/window_proc.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "input/input.h"
+#include "input/raw_mouse.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/raw_mouse.h"
 #include "sys/raw_mouse_batch.h"

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "files/pak.h"
 #include "sys/fs.h"
 #include "sys/output_file.h"

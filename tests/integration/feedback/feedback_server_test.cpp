@@ -13,10 +13,10 @@
 #include <memory>
 #include <sstream>
 
-#include "core/config.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "core/feedback.h"
-#include "core/host.h"
-#include "core/log.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"

@@ -1,9 +1,9 @@
 // Play lists and the host's sound registry: the ".qpl" reader, the gapless fill across
 // segments, segment switching (cut, cross-fades, in place), registry lookup and validation.
 #include "audio_test_support.h"
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "files/files.h"
 
 using namespace audio_test;

@@ -2,8 +2,9 @@
 // draw variants and the named lookup rules.
 #include <gtest/gtest.h>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "core/services.h"
+#include "video/software_services.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "core/services.h"
 #include "core/user_files.h"
 #include "support/log_since.h"

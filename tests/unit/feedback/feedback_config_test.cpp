@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/config.h"
-#include "core/log.h"
+#include "base/config.h"
+#include "base/log.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <atomic>
 #include <thread>
 
-#include "core/config.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "core/feedback.h"
-#include "core/host.h"
-#include "core/log.h"
 #include "dialog_driver.h"
 #include "sys/clock.h"
 #include "sys/user.h"

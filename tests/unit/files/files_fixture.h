@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "files/pak.h"
 #include "support/test_env.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/cache_area.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/host.h"
 #include "files/files.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"

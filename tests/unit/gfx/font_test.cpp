@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/cache_area.h"
+#include "base/cache_area.h"
 #include "gfx/font.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"

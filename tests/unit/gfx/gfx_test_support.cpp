@@ -8,10 +8,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/cache_area.h"
-#include "core/codec_binding.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/codec_binding.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "files/pak.h"
 #include "gfx/gfx_services.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "core/cache_area.h"
+#include "base/cache_area.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "sys/cpu.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <limits>
 
-#include "core/cache_area.h"
+#include "base/cache_area.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "sys/cpu.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/cache_area.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/host.h"
 #include "gl/gl_api.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_api.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/cache_area.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/host.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_api.h"
 #include "gl/gl_backend.h"

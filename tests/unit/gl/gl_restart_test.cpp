@@ -7,16 +7,16 @@
 
 #include <cstdlib>
 
-#include "core/cache_area.h"
-#include "core/config.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/config.h"
+#include "base/host.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_api.h"
 #include "gl/gl_backend.h"
 #include "gl_test_support.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 
 using gltest::module;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "core/services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
@@ -15,8 +15,8 @@
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
 #include "gl_test_support.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "support/test_env.h"
 #include "sys/window.h"
 #include "video/video_services.h"

@@ -3,8 +3,8 @@
 // switches, release of the current target and a full bitmap table.
 #include <gtest/gtest.h>
 
-#include "core/cache_area.h"
-#include "core/host.h"
+#include "base/cache_area.h"
+#include "base/host.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gl/gl_api.h"

@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/cache_area.h"
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "core/services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_api.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_api.h"

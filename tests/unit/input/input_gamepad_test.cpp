@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "input_test_support.h"
-#include "platform/gamepad.h"
+#include "input/gamepad.h"
 #include "sys/gamepad.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "input_test_support.h"
-#include "platform/raw_mouse.h"
+#include "input/raw_mouse.h"
 #include "sys/raw_mouse.h"
 
 using inputtest::module;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
-#include "core/log.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "quola/prog.h"
 #include "sys/messages.h"
 

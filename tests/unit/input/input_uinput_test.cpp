@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "input_test_support.h"
-#include "platform/raw_mouse.h"
+#include "input/raw_mouse.h"
 #include "sys/raw_mouse.h"
 #include "sys/window.h"
 

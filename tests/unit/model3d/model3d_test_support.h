@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "support/log_since.h"
 #include "model3d/solvane_state.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/codec_binding.h"
-#include "core/host.h"
+#include "base/codec_binding.h"
+#include "base/host.h"
 #include "core/services.h"
 #include "gl/gl_api.h"
 #include "model3d/solvane_ops.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "net/net_services.h"
 #include "net/net_state.h"
 #include "support/test_socket.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_state.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "sys/display.h"
 #include "video/video_services.h"
 #include "video/video_state.h"

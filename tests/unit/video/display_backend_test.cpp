@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "core/cache_area.h"
-#include "core/host.h"
-#include "gfx/gfx_state.h"
+#include "base/cache_area.h"
+#include "base/host.h"
 #include "gfx/gfx_services.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "gfx/gfx_state.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/display.h"
 #include "sys/messages.h"
 #include "video/video_services.h"

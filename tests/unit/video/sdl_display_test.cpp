@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/host.h"
+#include "base/host.h"
 #include "gfx/gfx_state.h"
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "sys/display.h"
 #include "video/video_services.h"
 #include "video/video_state.h"

@@ -1,4 +1,5 @@
-// The engine pieces the video tests stand in for, and the shared fixtures.
+// The pieces the video tests stand in for (the software services installer, the codec
+// binding), and the shared fixtures.
 #include "video_test_support.h"
 #include "support/log_since.h"
 
@@ -6,16 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cache_area.h"
-#include "core/codec_binding.h"
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
-#include "core/services.h"
+#include "base/cache_area.h"
+#include "base/codec_binding.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "input/input.h"
+#include "input/window_proc.h"
+#include "video/software_services.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 
@@ -42,7 +43,8 @@ int32_t TestMeasureText(Font* font, const char* format, ...) {
 }
 }  // namespace
 
-// The software drawing entries the video code reaches through the table.
+// In place of video/software_services.cpp: a count, and only the software drawing entries
+// the video code reaches through the table.
 void InstallSoftwareServices() {
     ++videotest::install_software_calls;
     CoreInterface& t = core_interface;

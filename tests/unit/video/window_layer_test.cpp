@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/host.h"
-#include "platform/window_proc.h"
+#include "base/host.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/window.h"
 #include "video_test_support.h"

@@ -1,5 +1,5 @@
 // The run's output folder: one setting made at start-up, read by the log and screenshots.
-#include "core/output_folder.h"
+#include "base/output_folder.h"
 
 namespace {
 

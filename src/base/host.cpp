@@ -1,5 +1,5 @@
 // The host's process-wide state, the services table and event delivery.
-#include "core/host.h"
+#include "base/host.h"
 
 #include "sys/crash_signal.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/audio_services.h"
-#include "core/config.h"
-#include "core/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "quola/mixr.h"
 #include "support/test_env.h"
 

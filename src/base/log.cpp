@@ -4,7 +4,7 @@
 // thread that owns the ring writes into its current line as it goes, any other thread
 // (the mixer's feeding thread) gathers its pieces and enters each line whole, before
 // the owner's unfinished line, so a line logged in pieces is never split.
-#include "core/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/config.h"
-#include "core/output_folder.h"
+#include "base/config.h"
+#include "base/output_folder.h"
 #include "sys/crash_signal.h"
 #include "sys/terminal.h"
 

@@ -1,13 +1,13 @@
 // quola.ini, the log file number and the shared line reader.
-#include "core/config.h"
+#include "base/config.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "core/log.h"
-#include "core/output_folder.h"
+#include "base/log.h"
+#include "base/output_folder.h"
 #include "sys/fs.h"
 
 Config config;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/printf_check.h"
+#include "base/printf_check.h"
 
 inline constexpr int kConsoleLines = 512;
 inline constexpr int kConsoleLineBytes = 128;

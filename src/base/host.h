@@ -1,7 +1,7 @@
 // Process-wide host state of the start-up and frame loop; main thread only.
 #pragma once
 #include <cstdint>
-#include "core/frame_timing.h"
+#include "base/frame_timing.h"
 #include "quola/core.h"
 #include "quola/mixr.h"
 #include "quola/prog.h"

@@ -1,10 +1,10 @@
 // The input tables and the services that read and write them; writing the system
 // pointer's position codes also moves the pointer there.
-#include "platform/input.h"
+#include "input/input.h"
 
 #include <cstdint>
 
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 #include "quola/core.h"
 #include "sys/cursor.h"
 

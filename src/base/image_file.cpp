@@ -2,13 +2,13 @@
 // codec first, and only a regular file of a bounded size reaches it, so a FIFO, device or
 // huge file never blocks or floods a load. Apart from the binding itself, so tests that
 // install their own codec table link it.
-#include "core/image_file.h"
+#include "base/image_file.h"
 
 #include <cstdio>
 #include <string>
 
-#include "core/codec_binding.h"
-#include "core/config.h"
+#include "base/codec_binding.h"
+#include "base/config.h"
 #include "sys/fs.h"
 
 void ApplyImageLimits() {

@@ -1,15 +1,15 @@
 // Raw mice in the engine: finding the mice at start-up, reading each raw report into
 // positions, button states and motion of the mouse's own input codes, and its events.
-#include "platform/raw_mouse.h"
+#include "input/raw_mouse.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/host.h"
-#include "core/log.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/raw_mouse.h"
 
 RawMouseState raw_mouse;

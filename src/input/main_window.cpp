@@ -2,9 +2,9 @@
 // destruction, and the client rectangle that frames go to and pointers are scaled with.
 #include <cstdio>
 
-#include "core/host.h"
-#include "core/log.h"
-#include "platform/window_proc.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/window.h"
 

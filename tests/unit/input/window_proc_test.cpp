@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "core/config.h"
-#include "core/host.h"
-#include "platform/input.h"
-#include "platform/window_proc.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "input/input.h"
+#include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/window.h"
+#include "unit/video/video_test_support.h"
 #include "video/frame_graph.h"
 #include "video/video_services.h"
-#include "video_test_support.h"
 
 using videotest::module;
 

@@ -1,16 +1,16 @@
 // The main window's procedure: window messages become input states and events for
 // the game module; the console's keys (toggle, input line, history, scrolling);
 // activation, size and move; Alt+Enter between window and full screen.
-#include "platform/window_proc.h"
+#include "input/window_proc.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/host.h"
-#include "core/log.h"
-#include "platform/gamepad.h"
-#include "platform/input.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "input/gamepad.h"
+#include "input/input.h"
 #include "sys/gamepad.h"
 #include "sys/messages.h"
 #include "sys/window.h"

@@ -2,7 +2,7 @@
 // the pointer with null; any name not in the table gives the standard arrow.
 #include <cstring>
 
-#include "platform/input.h"
+#include "input/input.h"
 #include "sys/cursor.h"
 
 namespace {

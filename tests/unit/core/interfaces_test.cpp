@@ -18,16 +18,16 @@
 #include <vector>
 
 #include "audio/audio_services.h"
-#include "core/codec_binding.h"
-#include "core/host.h"
+#include "base/codec_binding.h"
+#include "base/host.h"
 #include "core/services.h"
 #include "core/startup.h"
 #include "files/pak.h"
 #include "model3d/solvane_math.h"
 #include "model3d/solvane_services.h"
-#include "model3d_test_support.h"
 #include "support/test_env.h"
 #include "sys/shell.h"
+#include "unit/model3d/model3d_test_support.h"
 
 namespace fs = std::filesystem;
 

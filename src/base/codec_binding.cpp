@@ -1,12 +1,12 @@
 // Finds and binds picture_codec.dll: the current directory, beside the executable,
 // then the installed layout ../lib/quola relative to it.
-#include "core/codec_binding.h"
+#include "base/codec_binding.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "sys/dynlib.h"
 #include "sys/fs.h"
 

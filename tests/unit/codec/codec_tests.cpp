@@ -18,11 +18,11 @@
 #include <filesystem>
 
 #include "codec_memory.h"
-#include "core/cache_area.h"
-#include "core/codec_binding.h"
-#include "core/config.h"
-#include "core/image_file.h"
-#include "core/log.h"
+#include "base/cache_area.h"
+#include "base/codec_binding.h"
+#include "base/config.h"
+#include "base/image_file.h"
+#include "base/log.h"
 #include "files/files.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"

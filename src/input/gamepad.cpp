@@ -1,12 +1,12 @@
 // Gamepads for the module: the table reads the OS layer's slots (sticks through a
 // radial dead zone, triggers as 0 .. 1), and gamepad messages become ProgEvents.
-#include "platform/gamepad.h"
+#include "input/gamepad.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/host.h"
-#include "core/log.h"
+#include "base/host.h"
+#include "base/log.h"
 #include "sys/gamepad.h"
 
 namespace {

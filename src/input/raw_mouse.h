@@ -18,7 +18,7 @@ extern RawMouseState raw_mouse;
 // First input code of mouse m's block.
 constexpr int32_t RawMouseBase(int32_t m) { return 524 + kRawMouseBlock * m; }
 
-// StartRawMouse and ResetRawMousePositions are declared in platform/input.h.
+// StartRawMouse and ResetRawMousePositions are declared in input/input.h.
 void ResetRawMouse();
 // One raw input message (its second parameter is the report's handle). True when the
 // report was read; false for unknown devices and unreadable reports.

@@ -1,5 +1,5 @@
 // The frame loop's wait for the end of the period: a deadline sleep, then a short spin.
-#include "core/frame_timing.h"
+#include "base/frame_timing.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/config.h"
-#include "core/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "support/log_since.h"
 #include "support/test_env.h"
 
@@ -199,7 +199,7 @@ TEST_F(CoreConfigFile, LogNumberIsTheFirstFreeOne) {
 
 }  // namespace
 
-#include "core/frame_timing.h"
+#include "base/frame_timing.h"
 #include "sys/clock.h"
 
 namespace {
