@@ -4,8 +4,10 @@
 // percentile and largest absolute error of the period in microseconds, and how many
 // periods came more than 1 ms late. Built on its own:
 //   x86_64-w64-mingw32-g++-posix -O2 -std=c++17 -Isrc bench/frame_wait_probe.cpp \
-//     src/base/frame_timing.cpp src/sys/clock_win.cpp -lwinmm -static -o frame_wait_probe.exe
-//   g++ -O2 -std=c++17 -Isrc bench/frame_wait_probe.cpp src/base/frame_timing.cpp src/sys/clock.cpp
+//     src/base/frame_timing.cpp src/sys/clock_win.cpp src/sys/clock_fake.cpp -lwinmm -static \
+//     -o frame_wait_probe.exe
+//   g++ -O2 -std=c++17 -Isrc bench/frame_wait_probe.cpp src/base/frame_timing.cpp src/sys/clock_posix.cpp \
+//     src/sys/clock_fake.cpp
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Reading a whole image file for the codec (one file per platform: codec_file.cpp,
+// Reading a whole image file for the codec (one file per platform: codec_file_posix.cpp,
 // codec_file_win.cpp).
 #pragma once
 #include <cstddef>

@@ -33,7 +33,7 @@ const char* GameName() { return host.prog ? host.prog->name : ""; }
 std::string OwnerOf(const std::string& folder) {
     std::string error;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFileBeneath(folder, kOwnerFile, &size, error);
+    FILE* f = SysOpenRegularFileBeneath(folder, kOwnerFile, &size, &error);
     if (!f) return {};
     char text[256] = "";
     const size_t n = std::fread(text, 1, sizeof text - 1, f);
@@ -52,7 +52,7 @@ void Claim(const std::string& folder, const char* name) {
         return;
     }
     std::string error;
-    if (!SysWriteFileAtomicBeneath(folder, kOwnerFile, name, std::strlen(name), error))
+    if (!SysWriteFileAtomicBeneath(folder, kOwnerFile, name, std::strlen(name), &error))
         Log("WARNING: user files: the owner of '%s' not recorded: %s\n", folder.c_str(), error.c_str());
 }
 
@@ -69,7 +69,7 @@ void MoveLegacyFolder(const std::string& base, const char* name, const std::stri
         return;
     }
     std::string error;
-    if (!SysMoveFolderNoReplace(legacy, folder, error)) {
+    if (!SysMoveFolderNoReplace(legacy, folder, &error)) {
         Log("WARNING: user files: the saves in '%s' not moved to '%s': %s; they stay there\n", legacy.c_str(),
             folder.c_str(), error.c_str());
         return;
@@ -92,7 +92,7 @@ const char* Folder() {
     const std::string folder = base + SafeGameFolderName(name);
     MoveLegacyFolder(base, name, folder);
     std::string error;
-    if (!SysCreateDirectories(folder, error)) {
+    if (!SysCreateDirectories(folder, &error)) {
         Log("ERROR: user files: cannot create '%s': %s\n", folder.c_str(), error.c_str());
         user_files.failed = true;
         return nullptr;
@@ -123,7 +123,7 @@ FILE* OpenUserFile(const char* name, int32_t* size_out) {
     std::string root, error;
     if (!CheckName(name, "open", root)) return nullptr;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFileBeneath(root, name, &size, error);
+    FILE* f = SysOpenRegularFileBeneath(root, name, &size, &error);
     if (!f) {
         Log("user files: '%s' not opened: %s\n", name, error.c_str());
         return nullptr;
@@ -140,7 +140,7 @@ int32_t ReadUserFile(const char* name, void* buffer, int32_t capacity) {
     std::string root, error;
     if (!CheckName(name, "read", root)) return -1;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFileBeneath(root, name, &size, error);
+    FILE* f = SysOpenRegularFileBeneath(root, name, &size, &error);
     if (!f) {
         Log("user files: '%s' not read: %s\n", name, error.c_str());
         return -1;
@@ -169,7 +169,7 @@ uint8_t WriteUserFile(const char* name, const void* data, int32_t size) {
         Log("ERROR: user files: '%s' not written: no data\n", name);
         return 0;
     }
-    if (!SysWriteFileAtomicBeneath(root, name, data, static_cast<size_t>(size), error)) {
+    if (!SysWriteFileAtomicBeneath(root, name, data, static_cast<size_t>(size), &error)) {
         Log("ERROR: user files: '%s' not written (the old file stays): %s\n", name, error.c_str());
         return 0;
     }
@@ -179,7 +179,7 @@ uint8_t WriteUserFile(const char* name, const void* data, int32_t size) {
 uint8_t RenameUserFile(const char* from, const char* to) {
     std::string root, error;
     if (!CheckName(from, "rename", root) || !CheckName(to, "rename", root)) return 0;
-    if (!SysRenameBeneath(root, from, to, error)) {
+    if (!SysRenameBeneath(root, from, to, &error)) {
         Log("ERROR: user files: '%s' not renamed to '%s': %s\n", from, to, error.c_str());
         return 0;
     }
@@ -189,7 +189,7 @@ uint8_t RenameUserFile(const char* from, const char* to) {
 uint8_t DeleteUserFile(const char* name) {
     std::string root, error;
     if (!CheckName(name, "delete", root)) return 0;
-    if (!SysRemoveFileBeneath(root, name, error)) {
+    if (!SysRemoveFileBeneath(root, name, &error)) {
         Log("ERROR: user files: '%s' not removed: %s\n", name, error.c_str());
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "files/pak.h"
 #include "sys/fs.h"
+#include "sys/output_file.h"
 
 namespace {
 
@@ -229,32 +230,20 @@ bool WritePak(PakRecord& pak) {
     }
 
     int write_errno = 0;
-    bool written = WriteBody(pak, out, &write_errno);
+    const bool written = WriteBody(pak, out, &write_errno);
     if (written) {
         Log("----------------\n");
         Log("Total %u bytes\n", pak.length);
     }
-    // Flushed before the close, so that a failed write's reason is read from the stream.
-    if (written && std::fflush(out) != 0) {
-        written = false;
-        write_errno = SysStreamErrno(out);
-    }
-    if (std::fclose(out) != 0 && written) {
-        written = false;
-        write_errno = errno;
-    }
-    if (written && !SysReplaceFile(temp_path.c_str(), pak.path)) {
-        written = false;
-        write_errno = errno;
-    }
-    if (!written) {
-        if (write_errno != 0)
-            Log("ERROR: pak '%s' could not be written: %s\n", pak.path, std::strerror(write_errno));
-        else
-            Log("ERROR: pak '%s' could not be written\n", pak.path);
-        std::remove(temp_path.c_str());
-    }
-    return written;
+    if (SysCommitOutputFile(out, temp_path.c_str(), pak.path, written, reason)) return true;
+    // A failed body gave its own reason (none when it stopped for a reason it logged).
+    if (written)
+        Log("ERROR: pak '%s' could not be written: %s\n", pak.path, reason.c_str());
+    else if (write_errno != 0)
+        Log("ERROR: pak '%s' could not be written: %s\n", pak.path, std::strerror(write_errno));
+    else
+        Log("ERROR: pak '%s' could not be written\n", pak.path);
+    return false;
 }
 
 uint32_t AppendMember(FILE* out, const char* member_path) {

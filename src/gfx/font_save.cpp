@@ -1,7 +1,6 @@
 // Writing a font as a version 3 font file, field by field in little-endian order,
 // through a temporary file that replaces the old font only when complete.
 // Kept apart from the loaders so that tools can link it without the codec binding.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "base/log.h"
 #include "gfx/gfx_services.h"
 #include "sys/fs.h"
+#include "sys/output_file.h"
 
 namespace {
 
@@ -71,19 +71,9 @@ extern "C" uint8_t SaveFont(Font* font, const char* path) {
     Log("\n");
     Writer w;
     Encode(*font, w);
-    bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), file) == w.bytes.size() && std::fflush(file) == 0;
-    int errnum = written ? 0 : SysStreamErrno(file);
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        errnum = errno;
-    }
-    if (written && !SysReplaceFile(temp_path.c_str(), path)) {
-        written = false;
-        errnum = errno;
-    }
-    if (!written) {
-        std::remove(temp_path.c_str());
-        Log("ERROR: writing font '%s' failed: %s\n", path, std::strerror(errnum));
+    const bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), file) == w.bytes.size();
+    if (!SysCommitOutputFile(file, temp_path.c_str(), path, written, reason)) {
+        Log("ERROR: writing font '%s' failed: %s\n", path, reason.c_str());
         return 0;
     }
     return 1;

@@ -78,8 +78,9 @@ void SysClearFileFaults();
 // the stream is closed): errno itself, or the injected errnum of a failing stream (the
 // C runtime on Windows cannot carry one there).
 int SysStreamErrno(FILE* stream);
-// Renames from over to (atomic on one file system).
-bool SysReplaceFile(const char* from, const char* to);
+// Renames from over to (atomic on one file system). On failure *reason (when reason is
+// not null) gets the system's answer as text, on every platform (MoveFileExW sets no errno).
+bool SysReplaceFile(const char* from, const char* to, std::string* reason = nullptr);
 // Directory of the running executable, with a trailing '/'.
 std::string SysExecutableDir();
 // The characters that end a folder's name in a path the user gives: the slash, and on

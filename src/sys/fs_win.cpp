@@ -110,11 +110,13 @@ bool SysPathIsMissing(const char* path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool SysReplaceFile(const char* from, const char* to) {
+bool SysReplaceFile(const char* from, const char* to, std::string* reason) {
     if (!from || !to) return false;
     const std::wstring wide_from = WinWide(from);
     const std::wstring wide_to = WinWide(to);
-    return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (reason) *reason = WinFileErrorText(GetLastError());
+    return false;
 }
 
 bool SysChangeDirectory(const char* path) {

@@ -22,8 +22,7 @@ bool SysCommitOutputFile(FILE* file, const char* temp, const char* path, bool wr
     if (!ok || std::fflush(file) != 0) ok = Fail(SysStreamErrno(file), "the file could not be written", reason);
     errno = 0;
     if (std::fclose(file) != 0 && ok) ok = Fail(errno, "the file could not be closed", reason);
-    errno = 0;
-    if (ok && !SysReplaceFile(temp, path)) ok = Fail(errno, "the new file could not replace the old one", reason);
+    if (ok) ok = SysReplaceFile(temp, path, &reason);
     if (!ok) std::remove(temp);
     return ok;
 }

@@ -78,7 +78,9 @@ std::string SysUserDataHome() {
     return base;
 }
 
-bool SysCreateDirectories(const std::string& path, std::string& error) {
+bool SysCreateDirectories(const std::string& path, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     if (path.empty()) {
         error = "empty path";
         return false;
@@ -90,7 +92,7 @@ bool SysCreateDirectories(const std::string& path, std::string& error) {
         return false;
     }
     const std::string parent = ParentOf(path);
-    if (parent != path && !SysCreateDirectories(parent, error)) return false;
+    if (parent != path && !SysCreateDirectories(parent, reason)) return false;
     if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         error = Reason();
         return false;
@@ -108,7 +110,9 @@ bool SysIsRealDirectory(const std::string& path) {
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std::string& error) {
+bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     // Without MOVEFILE_REPLACE_EXISTING the move fails when anything stands at to.
     if (!MoveFileExW(WinWide(from.c_str()).c_str(), WinWide(to.c_str()).c_str(), MOVEFILE_WRITE_THROUGH)) {
         error = Reason();
@@ -118,7 +122,9 @@ bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std:
 }
 
 FILE* SysOpenRegularFileBeneath(const std::string& root, const std::string& name, int64_t* size_out,
-                                std::string& error) {
+                                std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     const std::string path = PathBeneath(root, name, false, error);
     if (path.empty()) return nullptr;
     const std::wstring wide = WinWide(path.c_str());
@@ -151,7 +157,9 @@ FILE* SysOpenRegularFileBeneath(const std::string& root, const std::string& name
 }
 
 bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name, const void* data, size_t size,
-                               std::string& error) {
+                               std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     const std::string path = PathBeneath(root, name, true, error);
     if (path.empty()) return false;
     const std::string folder = ParentOf(path);
@@ -194,7 +202,9 @@ bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name,
     return true;
 }
 
-bool SysRenameBeneath(const std::string& root, const std::string& from, const std::string& to, std::string& error) {
+bool SysRenameBeneath(const std::string& root, const std::string& from, const std::string& to, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     const std::string from_path = PathBeneath(root, from, false, error);
     if (from_path.empty()) return false;
     const std::string to_path = PathBeneath(root, to, true, error);
@@ -208,7 +218,9 @@ bool SysRenameBeneath(const std::string& root, const std::string& from, const st
     return true;
 }
 
-bool SysRemoveFileBeneath(const std::string& root, const std::string& name, std::string& error) {
+bool SysRemoveFileBeneath(const std::string& root, const std::string& name, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     const std::string path = PathBeneath(root, name, false, error);
     if (path.empty()) {
         const DWORD code = GetLastError();

@@ -117,7 +117,7 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     // which on a machine without a GPU is Mesa's llvmpipe, several times slower and with
     // its threads and memory. Default priority: SDL_FRAMEBUFFER_ACCELERATION still wins.
     if (!settings.opengl) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    // Made hidden and then shown with a deadline: see window_show.cpp.
+    // Made hidden and then shown with a deadline: see window_show_posix.cpp.
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     if (settings.opengl) flags |= SDL_WINDOW_OPENGL;

@@ -41,6 +41,6 @@ RunResult RunIn(const GameFolder& folder, const std::string& program,
 RunResult RunAndCloseWindow(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
                             const std::function<bool()>& ready, int timeout_ms = 20000);
 
-// The platform half behind RunIn and RunAndCloseWindow (process_run.cpp, process_run_win.cpp).
+// The platform half behind RunIn and RunAndCloseWindow (process_run_posix.cpp, process_run_win.cpp).
 RunResult RunProgram(const GameFolder& folder, const std::string& program, const std::vector<std::string>& env,
                      const std::function<bool()>& close_when, int timeout_ms);

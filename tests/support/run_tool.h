@@ -1,5 +1,5 @@
 // Running a command-line tool from a test and waiting for it (one file per platform:
-// run_tool.cpp, run_tool_win.cpp). Each argument reaches the tool as it is, spaces and
+// run_tool_posix.cpp, run_tool_win.cpp). Each argument reaches the tool as it is, spaces and
 // quotes included; the tool's output is thrown away.
 #pragma once
 #include <string>

@@ -1,4 +1,4 @@
-// Fixture set-up calls of the tests, one file per platform (test_env.cpp on POSIX,
+// Fixture set-up calls of the tests, one file per platform (test_env_posix.cpp on POSIX,
 // test_env_win.cpp on Windows): environment variables, fresh temporary folders, FIFOs
 // and symbolic links, and small disks. Tests call these instead of the system's own calls.
 #pragma once

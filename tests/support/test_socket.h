@@ -1,5 +1,5 @@
 // Plain UDP sockets for test fixtures, beside the network layer (one file per platform:
-// test_socket.cpp, test_socket_win.cpp). Addresses cross as the engine's NetAddress
+// test_socket_posix.cpp, test_socket_win.cpp). Addresses cross as the engine's NetAddress
 // (the IPv4 socket-address layout, port and address in network order), so that no test
 // needs the system's socket headers.
 #pragma once

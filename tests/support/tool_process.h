@@ -1,5 +1,5 @@
 // A command-line tool kept running beside a test (a server), its standard output read
-// line by line (one file per platform: tool_process.cpp, tool_process_win.cpp).
+// line by line (one file per platform: tool_process_posix.cpp, tool_process_win.cpp).
 #pragma once
 #include <memory>
 #include <string>

@@ -11,6 +11,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 target="$1"
+source "$root/scripts/windows-targets.sh"
+windows_target "$target"
 zip="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +30,7 @@ done
 
 # 1. The demo from its own folder.
 log="$pkg/demo/logs/quo_0001.log"
-(cd "$pkg/demo" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$wine_run" "$target-w64-mingw32" quola.exe \
+(cd "$pkg/demo" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$wine_run" "$win_triple" quola.exe \
   >"$work/demo_terminal.txt" 2>&1) &
 demo=$!
 ran=0
@@ -61,7 +63,7 @@ module="$(find "$work/module" -name prog.dll | head -1)"
 [ -n "$module" ] || fail "the module's build made no prog.dll"
 cp "$module" "$game/prog.dll"
 rc=0
-(cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$wine_run" "$target-w64-mingw32" quola.exe \
+(cd "$game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$wine_run" "$win_triple" quola.exe \
   >"$work/module_terminal.txt" 2>&1) || rc=$?
 bytes=8
 [ "$target" = i686 ] && bytes=4
@@ -76,7 +78,7 @@ mkdir -p "$run_game"
 cp "$pkg"/demo/prog.dll "$pkg"/demo/data.pak "$pkg"/demo/quola.ini "$run_game/"
 [ -d "$pkg/demo/models" ] && cp -r "$pkg/demo/models" "$run_game/"
 rc=0
-(cd "$pkg" && QUOLA_DEMO_GL=0 SDL_AUDIODRIVER=dummy timeout 120 "$wine_run" "$target-w64-mingw32" quola-run.exe \
+(cd "$pkg" && QUOLA_DEMO_GL=0 SDL_AUDIODRIVER=dummy timeout 120 "$wine_run" "$win_triple" quola-run.exe \
   --headless --video software --frames 30 --capture-frames 30 --out "$run_game/shots" "$run_game" \
   >"$work/run_terminal.txt" 2>&1) || rc=$?
 [ $rc -eq 0 ] && [ -s "$run_game/shots/frame_000030.png" ] ||

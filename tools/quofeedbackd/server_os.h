@@ -1,5 +1,5 @@
 // The system calls under quofeedbackd: the UDP socket, the stop request, the appended
-// line and the clock. One file per platform (server_os.cpp, server_os_win.cpp).
+// line and the clock. One file per platform (server_os_posix.cpp, server_os_win.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -124,7 +124,10 @@ TEST_F(SysFs, ReplaceFileMovesOverTheTarget) {
         }
     }
     EXPECT_TRUE(found_old);
-    EXPECT_FALSE(SysReplaceFile(Path("gone").c_str(), Path("old.pak").c_str()));
+    // The reason comes as text on every platform (MoveFileExW leaves errno alone).
+    std::string reason;
+    EXPECT_FALSE(SysReplaceFile(Path("gone").c_str(), Path("old.pak").c_str(), &reason));
+    EXPECT_EQ(reason, "No such file or directory");
 }
 
 TEST(SysFsExecutable, DirectoryHoldsTheRunningProgram) {

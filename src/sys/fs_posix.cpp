@@ -121,9 +121,11 @@ bool SysPathIsMissing(const char* path) {
     return path != nullptr && lstat(path, &info) != 0 && errno == ENOENT;
 }
 
-bool SysReplaceFile(const char* from, const char* to) {
+bool SysReplaceFile(const char* from, const char* to, std::string* reason) {
     if (!from || !to) return false;
-    return std::rename(from, to) == 0;
+    if (std::rename(from, to) == 0) return true;
+    if (reason) *reason = std::strerror(errno);
+    return false;
 }
 
 bool SysChangeDirectory(const char* path) { return path != nullptr && chdir(path) == 0; }

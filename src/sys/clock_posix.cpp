@@ -1,14 +1,15 @@
 // The 32-bit millisecond clock on CLOCK_MONOTONIC (it wraps after about 49.7 days,
 // like the platform clock it replaces), sleeps, absolute-deadline sleeps with a narrow
-// timer slack for the frame loop, and the fake clock used by tests.
+// timer slack for the frame loop, beside the fake clock of tests (clock_fake.cpp).
 #include "sys/clock.h"
 
 #include <sys/prctl.h>
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
+
+#include "sys/clock_fake.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ namespace {
 constexpr unsigned long kFrameTimerSlackNs = 1000;
 
 struct ClockState {
-    std::atomic<FakeClock*> fake{nullptr};
     long saved_slack = -1;  // the slack before SysTimerBeginPeriod, -1 when not narrowed
 };
 ClockState clock_state;
@@ -30,13 +30,12 @@ uint64_t MonotonicNs() {
 }  // namespace
 
 uint32_t SysMilliseconds() {
-    if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed)) return fake->now;
+    if (FakeClock* fake = SysActiveFakeClock()) return fake->now;
     return static_cast<uint32_t>(MonotonicNs() / 1000000u);  // low 32 bits: callers subtract with wrap-around
 }
 
 uint64_t SysNanoseconds() {
-    if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed))
-        return static_cast<uint64_t>(fake->now) * 1000000u;
+    if (FakeClock* fake = SysActiveFakeClock()) return static_cast<uint64_t>(fake->now) * 1000000u;
     return MonotonicNs();
 }
 
@@ -47,12 +46,7 @@ uint64_t SysMicroseconds() {
 }
 
 void SysSleep(uint32_t ms) {
-    if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed)) {
-        fake->now += ms;
-        fake->sleeps += 1;
-        fake->slept_ms += ms;
-        return;
-    }
+    if (FakeClock* fake = SysActiveFakeClock()) return FakeClockSleep(*fake, ms);
     if (ms == 0) {
         sched_yield();
         return;
@@ -63,15 +57,7 @@ void SysSleep(uint32_t ms) {
 }
 
 void SysSleepUntil(uint64_t deadline_ns) {
-    if (FakeClock* fake = clock_state.fake.load(std::memory_order_relaxed)) {
-        const uint64_t now_ns = static_cast<uint64_t>(fake->now) * 1000000u;
-        if (deadline_ns <= now_ns) return;
-        const auto ms = static_cast<uint32_t>((deadline_ns - now_ns + 999999u) / 1000000u);
-        fake->now += ms;
-        fake->sleeps += 1;
-        fake->slept_ms += ms;
-        return;
-    }
+    if (FakeClock* fake = SysActiveFakeClock()) return FakeClockSleepUntil(*fake, deadline_ns);
     timespec until{static_cast<time_t>(deadline_ns / 1000000000u), static_cast<long>(deadline_ns % 1000000000u)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
@@ -97,5 +83,3 @@ void SysTimerEndPeriod(uint32_t) {
     prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(clock_state.saved_slack), 0, 0, 0);
     clock_state.saved_slack = -1;
 }
-
-void SysUseFakeClock(FakeClock* clock) { clock_state.fake.store(clock, std::memory_order_relaxed); }

@@ -121,7 +121,9 @@ std::string SysUserDataHome() {
     return base + "/.local/share";
 }
 
-bool SysCreateDirectories(const std::string& path, std::string& error) {
+bool SysCreateDirectories(const std::string& path, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     if (path.empty()) {
         error = "empty path";
         return false;
@@ -133,7 +135,7 @@ bool SysCreateDirectories(const std::string& path, std::string& error) {
         return false;
     }
     const std::string parent = ParentOf(path);
-    if (parent != path && !SysCreateDirectories(parent, error)) return false;
+    if (parent != path && !SysCreateDirectories(parent, reason)) return false;
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         error = Reason();
         return false;
@@ -150,7 +152,9 @@ bool SysIsRealDirectory(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std::string& error) {
+bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     // RENAME_NOREPLACE: a folder made at to meanwhile (another start of a game) stays.
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) {
@@ -172,7 +176,9 @@ bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std:
 }
 
 FILE* SysOpenRegularFileBeneath(const std::string& root, const std::string& name, int64_t* size_out,
-                                std::string& error) {
+                                std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     std::string leaf;
     const Folder dir = OpenParentBeneath(root, name, false, leaf, error);
     if (dir.fd < 0) return nullptr;
@@ -205,7 +211,9 @@ FILE* SysOpenRegularFileBeneath(const std::string& root, const std::string& name
 }
 
 bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name, const void* data, size_t size,
-                               std::string& error) {
+                               std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     std::string leaf, temp;
     const Folder dir = OpenParentBeneath(root, name, true, leaf, error);
     if (dir.fd < 0) return false;
@@ -232,7 +240,9 @@ bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name,
     return true;
 }
 
-bool SysRenameBeneath(const std::string& root, const std::string& from, const std::string& to, std::string& error) {
+bool SysRenameBeneath(const std::string& root, const std::string& from, const std::string& to, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     std::string from_leaf, to_leaf;
     const Folder from_dir = OpenParentBeneath(root, from, false, from_leaf, error);
     if (from_dir.fd < 0) return false;
@@ -246,7 +256,9 @@ bool SysRenameBeneath(const std::string& root, const std::string& from, const st
     return true;
 }
 
-bool SysRemoveFileBeneath(const std::string& root, const std::string& name, std::string& error) {
+bool SysRemoveFileBeneath(const std::string& root, const std::string& name, std::string* reason) {
+    std::string ignored;
+    std::string& error = reason ? *reason : ignored;
     std::string leaf;
     const Folder dir = OpenParentBeneath(root, name, false, leaf, error);
     if (dir.fd < 0) {

@@ -63,7 +63,7 @@ bool SysAcquireInstanceLock(const char* name) {
     }
     std::string error;
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (!SysCreateDirectories(folder, error)) {
+    if (!SysCreateDirectories(folder, &error)) {
         std::fprintf(stderr, "instance lock: cannot make '%s' (%s); not checked\n", folder.c_str(), error.c_str());
         return true;
     }
