@@ -1,4 +1,4 @@
-// Memory measurements for the codec tests (one file per platform: codec_memory.cpp,
+// Memory measurements for the codec tests (one file per platform: codec_memory_posix.cpp,
 // codec_memory_win.cpp).
 #pragma once
 #include <cstddef>
