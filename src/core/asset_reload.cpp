@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_services.h"
@@ -118,7 +119,7 @@ void ReloadPak() {
         return;
     }
     ClosePak(main_pak);
-    main_pak = fresh;  // the record's owned parts move over
+    main_pak = std::move(fresh);  // the record's owned parts move over
     fresh = PakRecord{};
     Log("..reloading pak '%s' (%d members)\n", path.c_str(), main_pak.count);
     for (PakAsset& a : assets.pak_assets) {

@@ -2,13 +2,15 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 inline constexpr unsigned char kPakMagic[8] = {'P', 'A', 'K', 0, 'V', '1', '0', 0};
 
 struct PakEntry {
-    char* name = nullptr;   // stored path, owned
+    char* name = nullptr;   // stored path; the text belongs to the record the entry came from
     uint32_t offset = 0;
     uint32_t size = 0;
     uint32_t mtime = 0;
@@ -18,12 +20,16 @@ struct PakEntry {
 struct PakRecord {
     char* path = nullptr;         // file name of the pak, owned
     uint32_t length = 0;          // file length (reader) or running write position (builder)
-    PakEntry* entries = nullptr;  // the directory in file order, owned
+    PakEntry* entries = nullptr;  // the directory in file order: entry_store's first count entries
     int32_t count = 0;
     FILE* file = nullptr;         // open while the pak is open
     uint32_t dir_offset = 0;
     // Lower-cased name -> index of the first entry of that name (built by OpenPak).
-    std::unordered_map<std::string, int32_t>* index = nullptr;
+    std::unique_ptr<std::unordered_map<std::string, int32_t>> index;
+    // The owned storage behind entries and their names: the reader's names lie in its one
+    // block of directory bytes, the builder's in one block per name.
+    std::vector<PakEntry> entry_store;
+    std::vector<std::unique_ptr<char[]>> name_text;
     // Builder: a directory of the tree could not be listed; the pak is not written.
     bool walk_failed = false;
     // Builder: entries of the tree skipped as not regular files (FIFOs, sockets, devices).

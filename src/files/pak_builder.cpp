@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -200,17 +201,20 @@ void AddDirectory(PakRecord& pak, const char* directory) {
 
 void AddEntry(PakRecord& pak, const PakEntry& entry_template) {
     int32_t index = pak.count;
-    char* name = CopyText(entry_template.name != nullptr ? entry_template.name : "");
-    auto* grown = static_cast<PakEntry*>(std::realloc(pak.entries, sizeof(PakEntry) * (static_cast<size_t>(index) + 1)));
-    if (name == nullptr || grown == nullptr) {
-        std::free(name);
-        if (grown != nullptr) pak.entries = grown;
+    const char* text = entry_template.name != nullptr ? entry_template.name : "";
+    const size_t bytes = std::strlen(text) + 1;
+    char* name = nullptr;
+    try {
+        pak.name_text.emplace_back(new char[bytes]);
+        name = pak.name_text.back().get();
+        pak.entry_store.push_back(entry_template);
+    } catch (const std::bad_alloc&) {
         Log("ERROR: no memory for pak entry %d\n", index);
         return;
     }
-    pak.entries = grown;
-    grown[index] = entry_template;
-    grown[index].name = name;
+    std::memcpy(name, text, bytes);
+    pak.entries = pak.entry_store.data();
+    pak.entries[index].name = name;
     Log("Adding %.4d '%s'..\n", index, name);
     pak.count = index + 1;
 }

@@ -49,8 +49,8 @@ bool ReadU32(FILE* stream, uint32_t& out) {
 
 // The directory's bytes, read in one piece, and a cursor over them.
 struct DirectoryBytes {
-    const unsigned char* at;
-    const unsigned char* end;
+    unsigned char* at;
+    unsigned char* end;
 
     bool ReadU32(uint32_t& out) {
         if (end - at < 4) return false;
@@ -61,17 +61,19 @@ struct DirectoryBytes {
     }
 
     // Bytes up to and including a zero byte, at most kNameReadMax + 1 of them; a longer
-    // name keeps its first kNameReadMax bytes. False when the bytes end inside the name.
-    bool ReadEntryName(char (&name)[kNameReadMax + 1]) {
+    // name keeps its first kNameReadMax bytes. The name is left in place, ended by a zero
+    // byte (over the last consumed byte of a longer one). Null when the bytes end inside
+    // the name.
+    char* ReadEntryName() {
         const size_t window = std::min<size_t>(static_cast<size_t>(end - at), kNameReadMax + 1);
-        const auto* zero = static_cast<const unsigned char*>(std::memchr(at, 0, window));
-        if (zero == nullptr && window < kNameReadMax + 1) return false;
+        auto* zero = static_cast<unsigned char*>(std::memchr(at, 0, window));
+        if (zero == nullptr && window < kNameReadMax + 1) return nullptr;
         const size_t consumed = zero != nullptr ? static_cast<size_t>(zero - at) + 1 : window;
         const size_t length = std::min<size_t>(zero != nullptr ? consumed - 1 : consumed, kNameReadMax);
-        std::memcpy(name, at, length);
+        char* name = reinterpret_cast<char*>(at);
         name[length] = 0;
         at += consumed;
-        return true;
+        return name;
     }
 };
 
@@ -112,26 +114,33 @@ bool ReadDirectory(PakRecord& pak, char* reason, size_t reason_bytes) {
     if (static_cast<uint32_t>(count) > remaining / kMinEntryBytes)
         return Refuse(reason, reason_bytes, "entry count %d cannot fit in the %u directory bytes",
                       count, remaining);
-    pak.entries = static_cast<PakEntry*>(std::calloc(static_cast<size_t>(count), sizeof(PakEntry)));
-    if (pak.entries == nullptr) return Refuse(reason, reason_bytes, "no memory for %d entries", count);
+    try {
+        pak.entry_store.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return Refuse(reason, reason_bytes, "no memory for %d entries", count);
+    }
+    pak.entries = pak.entry_store.data();
 
     // One read of the directory (a stream read per byte takes the stream's lock each
     // time once the process has a second thread); no more than count entries can use.
+    // The entries' names stay in these bytes.
     const auto dir_bytes = static_cast<size_t>(std::min<uint64_t>(remaining, kMaxEntryBytes * static_cast<uint64_t>(count)));
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[dir_bytes > 0 ? dir_bytes : 1]);
-    if (bytes == nullptr) return Refuse(reason, reason_bytes, "no memory for %zu directory bytes", dir_bytes);
-    if (std::fread(bytes.get(), 1, dir_bytes, file) != dir_bytes)
+    try {
+        pak.name_text.emplace_back(new char[dir_bytes > 0 ? dir_bytes : 1]);
+    } catch (const std::bad_alloc&) {
+        return Refuse(reason, reason_bytes, "no memory for %zu directory bytes", dir_bytes);
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(pak.name_text.back().get());
+    if (std::fread(bytes, 1, dir_bytes, file) != dir_bytes)
         return Refuse(reason, reason_bytes, "directory cannot be read");
-    DirectoryBytes in{bytes.get(), bytes.get() + dir_bytes};
+    DirectoryBytes in{bytes, bytes + dir_bytes};
 
-    char name[kNameReadMax + 1];
     for (int32_t i = 0; i < count; ++i) {
-        if (!in.ReadEntryName(name))
+        char* name = in.ReadEntryName();
+        if (name == nullptr)
             return Refuse(reason, reason_bytes, "entry %d: name not terminated before the end", i);
         PakEntry& entry = pak.entries[i];
-        entry.name = CopyText(name);
-        if (entry.name == nullptr) return Refuse(reason, reason_bytes, "no memory for entry %d", i);
-        pak.count = i + 1;   // ClosePak frees what was read so far
+        entry.name = name;
         if (!in.ReadU32(entry.offset) || !in.ReadU32(entry.size) || !in.ReadU32(entry.mtime) ||
             !in.ReadU32(entry.attrib))
             return Refuse(reason, reason_bytes, "entry %d ('%s') truncated", i, name);
@@ -139,15 +148,20 @@ bool ReadDirectory(PakRecord& pak, char* reason, size_t reason_bytes) {
             return Refuse(reason, reason_bytes, "entry %d ('%s') at %u size %u lies beyond the end", i,
                           name, entry.offset, entry.size);
     }
+    pak.count = count;
     return true;
 }
 
 bool BuildIndex(PakRecord& pak) {
-    pak.index = new (std::nothrow) std::unordered_map<std::string, int32_t>();
-    if (pak.index == nullptr) return false;
-    pak.index->reserve(static_cast<size_t>(pak.count));
-    for (int32_t i = 0; i < pak.count; ++i)
-        pak.index->emplace(LowerName(pak.entries[i].name), i);   // keeps the first of equal names
+    try {
+        pak.index = std::make_unique<std::unordered_map<std::string, int32_t>>();
+        pak.index->reserve(static_cast<size_t>(pak.count));
+        for (int32_t i = 0; i < pak.count; ++i)
+            pak.index->emplace(LowerName(pak.entries[i].name), i);   // keeps the first of equal names
+    } catch (const std::bad_alloc&) {
+        pak.index.reset();
+        return false;
+    }
     return true;
 }
 
@@ -198,11 +212,7 @@ bool OpenPak(PakRecord& pak, const char* file_name) {
 
 void ClosePak(PakRecord& pak) {
     if (pak.file != nullptr) std::fclose(pak.file);
-    if (pak.entries != nullptr)
-        for (int32_t i = 0; i < pak.count; ++i) std::free(pak.entries[i].name);
-    std::free(pak.entries);
     std::free(pak.path);
-    delete pak.index;
     pak = PakRecord{};
 }
 

@@ -118,6 +118,33 @@ TEST_F(FilesPakReader, NamesUpTo510BytesAreReadWhole) {
     // read from the name's terminator on; here that points past the end: refused.
     WriteFile("p.pak", MakePak({{at_limit + "n", {'x'}}}));
     EXPECT_FALSE(OpenPak(pak, "p.pak"));
+
+    // Stored with no terminator: the 511th byte ends the name read, the name keeps 510,
+    // and the fields after it and the next entry are read where they lie.
+    Bytes cut(kPakMagic, kPakMagic + 8);
+    PutU32(cut, 18);
+    PutU32(cut, 0);
+    cut.push_back('x');
+    cut.push_back('y');
+    PutU32(cut, 2);
+    const std::string unterminated = at_limit + "c";
+    cut.insert(cut.end(), unterminated.begin(), unterminated.end());
+    for (uint32_t field : {16u, 1u, 7u, 0x20u}) PutU32(cut, field);
+    const std::string next = "p/next";
+    cut.insert(cut.end(), next.begin(), next.end() + 1);
+    for (uint32_t field : {17u, 1u, 8u, 0x20u}) PutU32(cut, field);
+    SetU32(cut, 12, static_cast<uint32_t>(cut.size()));
+    WriteFile("p.pak", cut);
+    ASSERT_TRUE(OpenPak(pak, "p.pak"));
+    ASSERT_EQ(pak.count, 2);
+    EXPECT_EQ(pak.entries[0].name, at_limit);
+    EXPECT_EQ(pak.entries[0].offset, 16u);
+    EXPECT_EQ(pak.entries[0].mtime, 7u);
+    EXPECT_STREQ(pak.entries[1].name, "p/next");
+    EXPECT_EQ(pak.entries[1].offset, 17u);
+    EXPECT_EQ(FindPakEntryIndex(pak, unterminated.c_str()), -1);
+    EXPECT_EQ(FindPakEntryIndex(pak, at_limit.c_str()), 0);
+    ClosePak(pak);
 }
 
 TEST_F(FilesPakReader, IndexAgreesWithTheScanOnCaseAndDuplicates) {
