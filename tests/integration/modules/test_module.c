@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "quola/quola.h"
+#include "support/test_module.h"
 
 static ProgInterface prog;
 static int quit_after_frames = 3;
@@ -145,20 +146,11 @@ static void ReadSettings(void) {
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", "Quola Test Module");
+    FillTestModuleRecord(&prog, "Quola Test Module", Init, Shutdown, Frame, Event);
     prog.version = 1.25f;
     prog.params.width = 320;
     prog.params.height = 240;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
-    prog.params.audio_rate = 44100;
     prog.params.audio_channels = 16;
-    prog.params.frame_period_ms = 10;
-    prog.Init = Init;
-    prog.Shutdown = Shutdown;
-    prog.Frame = Frame;
-    prog.Event = Event;
     ReadSettings();
     if (exit_notes) atexit(NoteExitHandler);
     return return_null ? NULL : &prog;

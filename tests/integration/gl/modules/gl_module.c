@@ -8,6 +8,7 @@
 
 #include "integration/modules/gl_lookup.h"
 #include "quola/quola.h"
+#include "support/test_module.h"
 
 typedef void(APIENTRY* ReadPixelsFn)(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels);
 
@@ -99,20 +100,8 @@ static int32_t Event(ProgEvent e) {
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", "Quola GL Test Module");
-    prog.version = 1.0f;
-    prog.params.width = 160;
-    prog.params.height = 120;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
-    prog.params.audio_rate = 44100;
+    FillTestModuleRecord(&prog, "Quola GL Test Module", Init, Shutdown, Frame, Event);
     prog.params.audio_channels = 8;
     prog.params.use_3d = 1;
-    prog.params.frame_period_ms = 10;
-    prog.Init = Init;
-    prog.Shutdown = Shutdown;
-    prog.Frame = Frame;
-    prog.Event = Event;
     return &prog;
 }

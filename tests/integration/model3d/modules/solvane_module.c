@@ -12,6 +12,7 @@
 
 #include "integration/modules/gl_lookup.h"
 #include "quola/quola.h"
+#include "support/test_module.h"
 
 #define W 160
 #define H 120
@@ -141,21 +142,12 @@ static void Frame(float seconds) {
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", "Solvane Test Module");
-    prog.version = 1.0f;
+    FillTestModuleRecord(&prog, "Solvane Test Module", Init, Shutdown, Frame, NULL);
     prog.params.width = W;
     prog.params.height = H;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
     prog.params.audio_rate = 22050;
-    prog.params.audio_channels = 4;
-    prog.params.frame_period_ms = 10;
     prog.params.use_3d = 1;
     prog.params.depth_buffer = 1;
-    prog.Init = Init;
-    prog.Shutdown = Shutdown;
-    prog.Frame = Frame;
     ReadScene();
     return &prog;
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "quola/quola.h"
+#include "support/test_module.h"
 
 static ProgInterface prog;
 static int frames = 0;
@@ -13,21 +14,8 @@ static int frame_budget = 1000; /* 10 s at 10 ms */
 
 static void SetUpRecord(const char* name, uint8_t (*init)(void), void (*shutdown)(void),
                         void (*frame)(float), int32_t (*event)(ProgEvent)) {
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", name);
-    prog.version = 1.0f;
-    prog.params.width = 160;
-    prog.params.height = 120;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
-    prog.params.audio_rate = 44100;
-    prog.params.audio_channels = 4;
+    FillTestModuleRecord(&prog, name, init, shutdown, frame, event);
     prog.params.use_network = 1;
-    prog.params.frame_period_ms = 10;
-    prog.Init = init;
-    prog.Shutdown = shutdown;
-    prog.Frame = frame;
-    prog.Event = event;
 }
 
 static uint8_t SendText(NetHost* from, NetHost* to, uint16_t type, const char* text) {

@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include "quola/quola.h"
+#include "support/test_module.h"
 
 #ifndef GENERATION
 #define GENERATION 1
@@ -156,23 +157,13 @@ static void Frame(float seconds) {
 
 __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     CrashIf("get");
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", "Reload Test Module");
+    FillTestModuleRecord(&prog, "Reload Test Module", Init, Shutdown, Frame, NULL);
+#ifdef NO_FRAME
+    prog.Frame = NULL;
+#endif
     prog.version = (float)GENERATION;
     prog.params.width = 64;
     prog.params.height = 48;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
-    prog.params.audio_rate = 44100;
     prog.params.audio_channels = 8;
-    prog.params.frame_period_ms = 10;
-    prog.Init = Init;
-    prog.Shutdown = Shutdown;
-#ifdef NO_FRAME
-    prog.Frame = NULL;
-    (void)Frame;
-#else
-    prog.Frame = Frame;
-#endif
     return &prog;
 }

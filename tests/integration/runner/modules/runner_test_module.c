@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "quola/quola.h"
+#include "support/test_module.h"
 
 #define W 64
 #define H 48
@@ -107,20 +108,10 @@ static void ReadSettings(void) {
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", "Quola Runner Test Module");
-    prog.version = 1.0f;
+    FillTestModuleRecord(&prog, "Quola Runner Test Module", Init, Shutdown, Frame, Event);
     prog.params.width = W;
     prog.params.height = H;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
-    prog.params.audio_rate = 44100;
     prog.params.audio_channels = 16; /* the last 8 channels are stereo: mono sounds need more */
-    prog.params.frame_period_ms = 10;
-    prog.Init = Init;
-    prog.Shutdown = Shutdown;
-    prog.Frame = Frame;
-    prog.Event = Event;
     ReadSettings();
     return &prog;
 }

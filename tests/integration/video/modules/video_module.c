@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "quola/quola.h"
+#include "support/test_module.h"
 #include "video_pattern.h"
 
 static ProgInterface prog;
@@ -164,20 +165,8 @@ static void ReadSettings(void) {
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", "Quola Video Test");
-    prog.version = 1.0f;
-    prog.params.width = 160;
-    prog.params.height = 120;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
+    FillTestModuleRecord(&prog, "Quola Video Test", Init, Shutdown, Frame, Event);
     prog.params.audio_rate = 22050;
-    prog.params.audio_channels = 4;
-    prog.params.frame_period_ms = 10;
-    prog.Init = Init;
-    prog.Shutdown = Shutdown;
-    prog.Frame = Frame;
-    prog.Event = Event;
     ReadSettings();
     return &prog;
 }
