@@ -11,7 +11,7 @@ struct SpanRect {
     int32_t x0, y0, x1, y1;
 };
 
-using SpanRoutine = void (*)(Bitmap* src, const SpanRect& src_rect, Bitmap* dst, const SpanRect& dst_rect);
+using SpanRoutine = void (*)(const Bitmap* src, const SpanRect& src_rect, Bitmap* dst, const SpanRect& dst_rect);
 
 // A rectangle of rows pixels by n: s and d advance by their bitmaps' widths ss and
 // ds after each row. f is a blend weight 0..255, a the global alpha byte 0..255. Whole
@@ -56,10 +56,10 @@ void ScalarFillAdd(uint32_t* d, int32_t n, uint32_t word);
 void ScalarCopyRect(const uint32_t* s, int32_t ss, uint32_t* d, int32_t ds, int32_t n, int32_t rows);
 
 // The span routines of the table.
-void SpanCopy(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
-void SpanSkip(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
-void SpanBlackBox(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
-void SpanAdd(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
-void SpanBlend(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
-void SpanAddAlpha(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
-void SpanAlphaTest(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
+void SpanCopy(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
+void SpanSkip(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
+void SpanBlackBox(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
+void SpanAdd(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
+void SpanBlend(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
+void SpanAddAlpha(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);
+void SpanAlphaTest(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d);

@@ -26,7 +26,7 @@ constexpr ptrdiff_t kWidestStep = 16;
 // That case is found once per draw and takes the scalar kernels, which keep the order.
 // Inlined: a glyph is a call of a few short rows, where each call level shows.
 template <class Kernel, class... Extra>
-[[gnu::always_inline]] inline void ForRows(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d,
+[[gnu::always_inline]] inline void ForRows(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d,
                                            Kernel SpanKernels::*kernel, Extra... extra) {
     const uint32_t* sp = src->pixels + static_cast<size_t>(s.y0) * static_cast<size_t>(src->width) + s.x0;
     uint32_t* dp = dst->pixels + static_cast<size_t>(d.y0) * static_cast<size_t>(dst->width) + d.x0;
@@ -37,13 +37,13 @@ template <class Kernel, class... Extra>
 
 }  // namespace
 
-void SpanCopy(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
+void SpanCopy(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     ForRows(src, s, dst, d, &SpanKernels::copy);
 }
 
-void SpanSkip(Bitmap*, const SpanRect&, Bitmap*, const SpanRect&) {}
+void SpanSkip(const Bitmap*, const SpanRect&, Bitmap*, const SpanRect&) {}
 
-void SpanBlackBox(Bitmap*, const SpanRect&, Bitmap*, const SpanRect& d) {
+void SpanBlackBox(const Bitmap*, const SpanRect&, Bitmap*, const SpanRect& d) {
     const uint32_t color = gfx.draw_color;
     const uint8_t r = gfx.color_red, g = gfx.color_green, b = gfx.color_blue, a = gfx.color_alpha;
     SetColor(0.0f, 0.0f, 0.0f);
@@ -55,11 +55,11 @@ void SpanBlackBox(Bitmap*, const SpanRect&, Bitmap*, const SpanRect& d) {
     gfx.color_alpha = a;
 }
 
-void SpanAdd(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
+void SpanAdd(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     ForRows(src, s, dst, d, &SpanKernels::add);
 }
 
-void SpanBlend(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
+void SpanBlend(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     if (gfx.global_alpha <= 0.0f) return;
     if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, &SpanKernels::copy);
     if (gfx.global_alpha >= 1.0f && src->mask_alpha) return ForRows(src, s, dst, d, &SpanKernels::copy_opaque);
@@ -71,7 +71,7 @@ void SpanBlend(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
         ForRows(src, s, dst, d, &SpanKernels::blend_alpha, a);
 }
 
-void SpanAddAlpha(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
+void SpanAddAlpha(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     if (gfx.global_alpha <= 0.0f) return;
     if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, &SpanKernels::add);
     const uint32_t a = AlphaByte();
@@ -81,7 +81,7 @@ void SpanAddAlpha(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d
         ForRows(src, s, dst, d, &SpanKernels::add_alpha, a);
 }
 
-void SpanAlphaTest(Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
+void SpanAlphaTest(const Bitmap* src, const SpanRect& s, Bitmap* dst, const SpanRect& d) {
     if (gfx.global_alpha <= 0.0f) return;
     if (gfx.global_alpha >= 1.0f && !src->has_alpha) return ForRows(src, s, dst, d, &SpanKernels::copy);
     ForRows(src, s, dst, d, &SpanKernels::copy_over_128);

@@ -6,4 +6,4 @@
 #include "runner/image.h"
 
 // Copies the frame last drawn and presented. False with error when none can be read.
-bool ReadPresentedFrame(Image& out, std::string& error);
+[[nodiscard]] bool ReadPresentedFrame(Image& out, std::string& error);

@@ -12,9 +12,9 @@ struct Image {
 };
 
 // Writes the picture as an opaque PNG (alpha is not part of a frame). False with error.
-bool SavePng(const std::string& path, const Image& image, std::string& error);
+[[nodiscard]] bool SavePng(const std::string& path, const Image& image, std::string& error);
 // Reads a PNG (nothing else, whatever its name) into 0xAARRGGBB words. False with error.
-bool LoadPng(const std::string& path, Image& image, std::string& error);
+[[nodiscard]] bool LoadPng(const std::string& path, Image& image, std::string& error);
 
 // What the comparison of a frame with its golden found.
 struct ImageDiff {

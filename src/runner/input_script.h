@@ -23,7 +23,7 @@ struct ScriptEvent {
 inline constexpr int64_t kMaxInputScriptBytes = 16LL << 20;
 
 // Parses a whole script. On failure returns false with error naming the line.
-bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
+[[nodiscard]] bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
 
 // The virtual-key code of a key name or code as the script writes it; 0 when unknown.
 int32_t ScriptKeyCode(const std::string& word);

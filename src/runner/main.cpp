@@ -27,6 +27,21 @@ int Usage(const std::string& error) {
     return kExitUsage;
 }
 
+// A folder or file the command line names that could not be examined.
+int FileError(const std::string& path, const std::error_code& ec) {
+    std::fprintf(stderr, "quola-run: error: %s: %s\n", path.c_str(), ec.message().c_str());
+    return kExitUsage;
+}
+
+// kExitOk when path is a folder; the usage error missing when nothing or something
+// else is there; an error line when it cannot be told.
+int RequireFolder(const std::string& path, const std::string& missing) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found) return FileError(path, ec);
+    return fs::is_directory(status) ? kExitOk : Usage(missing);
+}
+
 bool SetIfUnset(const char* name, const char* value) {
     const char* now = std::getenv(name);
     if (now && *now) return false;
@@ -40,21 +55,21 @@ std::string Absolute(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
-// The frames of golden pictures named frame_NNNNNN.png in dir, ascending.
-std::vector<int64_t> GoldenFrames(const std::string& dir) {
-    std::vector<int64_t> frames;
+// The frames of golden pictures named frame_NNNNNN.png in dir, ascending; false with
+// ec when the folder cannot be read.
+bool GoldenFrames(const std::string& dir, std::vector<int64_t>& frames, std::error_code& ec) {
+    frames.clear();
     static const std::regex kName("frame_([0-9]{1,9})\\.png");
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::smatch m;
-        const std::string name = entry.path().filename().string();
+        const std::string name = it->path().filename().string();
         if (std::regex_match(name, m, kName)) {
             const int64_t f = std::strtoll(m[1].str().c_str(), nullptr, 10);
             if (f >= 1) frames.push_back(f);
         }
     }
     std::sort(frames.begin(), frames.end());
-    return frames;
+    return !ec;
 }
 
 }  // namespace
@@ -71,18 +86,19 @@ int main(int argc, char** argv) {
 
     // Every path is taken from where quola-run was started; the game runs in its folder.
     o.game_folder = Absolute(o.game_folder);
-    if (!fs::is_directory(o.game_folder)) return Usage("no game folder " + o.game_folder);
+    if (const int code = RequireFolder(o.game_folder, "no game folder " + o.game_folder)) return code;
     if (!o.out_dir.empty()) {
         o.out_dir = Absolute(o.out_dir);
         std::error_code ec;
-        fs::create_directories(o.out_dir, ec);
-        if (!fs::is_directory(o.out_dir)) return Usage("cannot create the output folder " + o.out_dir);
+        fs::create_directories(o.out_dir, ec);  // whether it is there is checked next
+        if (const int code = RequireFolder(o.out_dir, "cannot create the output folder " + o.out_dir)) return code;
     }
     if (!o.golden_dir.empty()) {
         o.golden_dir = Absolute(o.golden_dir);
-        if (!fs::is_directory(o.golden_dir)) return Usage("no golden folder " + o.golden_dir);
+        if (const int code = RequireFolder(o.golden_dir, "no golden folder " + o.golden_dir)) return code;
         if (!o.CapturesSelected()) {
-            o.capture_frames = GoldenFrames(o.golden_dir);
+            std::error_code ec;
+            if (!GoldenFrames(o.golden_dir, o.capture_frames, ec)) return FileError(o.golden_dir, ec);
             if (o.capture_frames.empty()) return Usage("no golden pictures (frame_NNNNNN.png) in " + o.golden_dir);
         }
     }
@@ -104,8 +120,8 @@ int main(int argc, char** argv) {
         o.audio_out = Absolute(o.audio_out);
         std::error_code ec;
         const fs::path parent = fs::path(o.audio_out).parent_path();
-        fs::create_directories(parent, ec);
-        if (!fs::is_directory(parent)) return Usage("cannot create the folder of " + o.audio_out);
+        fs::create_directories(parent, ec);  // whether it is there is checked next
+        if (const int code = RequireFolder(parent.string(), "cannot create the folder of " + o.audio_out)) return code;
         session.raw_audio_path = o.audio_out + ".raw";
         // With --fast the sound is rendered frame by frame by quola-run itself.
         if (!o.fast) {
@@ -126,7 +142,9 @@ int main(int argc, char** argv) {
     }
 
     // A crash or a kill ends the child; this process reports it.
-    RunSessionInChild(o.game_folder);
+    // Without a child (no fork, no second process) the session runs here, unwatched:
+    // the run is the same, only a crash is not reported, so the run goes on.
+    (void)RunSessionInChild(o.game_folder);
     session.report = RunnerKeepStream(1, stdout);
     session.errors = RunnerKeepStream(2, stderr);
     if (!SysChangeDirectory(o.game_folder.c_str())) return Usage("cannot enter the game folder " + o.game_folder);

@@ -64,7 +64,9 @@ void CompareWithGolden(const std::string& name, const Image& frame) {
     Image golden;
     std::string error;
     char text[256];
-    if (!fs::exists(path)) {
+    std::error_code ec;
+    // A golden that cannot be examined is left to LoadPng, which says why.
+    if (!fs::exists(path, ec) && !ec) {
         ++session.frames_differing;
         session.golden_notes.push_back({name, "no golden picture"});
         return;

@@ -6,5 +6,5 @@
 
 // Writes wav_path from the raw little-endian 16-bit stereo PCM in raw_path at rate Hz
 // (a trailing partial frame is dropped). frames_out gets the number of sample frames.
-bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, int32_t rate, uint64_t& frames_out,
-                     std::string& error);
+[[nodiscard]] bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, int32_t rate,
+                                   uint64_t& frames_out, std::string& error);

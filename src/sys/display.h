@@ -140,4 +140,5 @@ int32_t DisplayBytesPerPixel(int32_t bits);
 // Reads one pixel of a surface row back as 0x00RRGGBB (tests, screenshots).
 uint32_t DisplayReadPixel(const uint8_t* row, int32_t x, int32_t bits);
 // Writes a 32-bit B, G, R, x image as a BMP file; false when it cannot be written.
-bool SysSaveBMP(const char* path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+[[nodiscard]] bool SysSaveBMP(const char* path, const std::vector<uint32_t>& pixels, int32_t width,
+                              int32_t height);

@@ -28,20 +28,20 @@ struct DirEntry {
 };
 
 // mkdir; an existing directory is no error. Returns true when the directory exists afterwards.
-bool SysCreateDirectory(const char* path);
+[[nodiscard]] bool SysCreateDirectory(const char* path);
 // True when a new file can be made in folder, found out by making one (exclusively,
 // under a name of its own) and removing it again; permission bits are not looked at.
 // reason gets the system's answer when it cannot.
-bool SysFolderIsWritable(const char* folder, std::string* reason);
+[[nodiscard]] bool SysFolderIsWritable(const char* folder, std::string* reason);
 // Lists a directory in the order the system gives, "." and ".." included like the
 // platform listing does; false when it cannot be listed, with the system's reason
 // (strerror) in *reason when reason is not null.
-bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason = nullptr);
+[[nodiscard]] bool SysListDirectory(const char* path, std::vector<DirEntry>& out, std::string* reason = nullptr);
 // Makes path the process's current directory; false when it cannot.
-bool SysChangeDirectory(const char* path);
+[[nodiscard]] bool SysChangeDirectory(const char* path);
 // True when nothing stands at path (not even a dangling link): a failed open or listing
 // of it is "missing", not a refusal.
-bool SysPathIsMissing(const char* path);
+[[nodiscard]] bool SysPathIsMissing(const char* path);
 
 inline constexpr int64_t kNoSizeLimit = -1;
 // Opens an outside file for reading only when it is a regular file. The open never
@@ -50,23 +50,23 @@ inline constexpr int64_t kNoSizeLimit = -1;
 // (kNoSizeLimit: any size). mode is the stdio read mode ("rb", "rt", "r").
 // Returns the stream, or null with *reason set (strerror, "not a regular file (FIFO)",
 // "N bytes, more than the limit of M"); *size_out (may be null) gets the file's length.
-FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
-                       std::string* reason);
+[[nodiscard]] FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
+                                     std::string* reason);
 // A second stream, with its own position, on the very file that open reads, even when
 // its name now stands for another file (replaced or removed since). Null with *reason
 // when the system cannot do that.
-FILE* SysReopenInputFile(FILE* open, std::string* reason);
+[[nodiscard]] FILE* SysReopenInputFile(FILE* open, std::string* reason);
 // The same refusals, then reads the whole file into bytes.
-bool SysReadInputFile(const char* path, int64_t size_limit, std::vector<unsigned char>& bytes,
-                      std::string* reason);
+[[nodiscard]] bool SysReadInputFile(const char* path, int64_t size_limit, std::vector<unsigned char>& bytes,
+                                    std::string* reason);
 // Creates path afresh for writing ("wb"): a file or link standing there is removed first
 // (a link is removed, never followed), then the file is created exclusively without
 // following links. Anything else in the way (a directory, FIFO, device) is refused.
-FILE* SysCreateOutputFile(const char* path, std::string* reason);
+[[nodiscard]] FILE* SysCreateOutputFile(const char* path, std::string* reason);
 // Creates root/relative for writing like SysCreateOutputFile, making the directories of
 // relative on the way ('/'-separated, no empty, "." or ".." components). No component
 // below root may be a link: the file always lands inside root.
-FILE* SysCreateFileBeneath(const char* root, const char* relative, std::string* reason);
+[[nodiscard]] FILE* SysCreateFileBeneath(const char* root, const char* relative, std::string* reason);
 
 // Test double of the layer's failures: streams opened by the functions above for
 // exactly this path fail every read (Read) or write (Write) with errnum; Open makes the
@@ -80,7 +80,7 @@ void SysClearFileFaults();
 int SysStreamErrno(FILE* stream);
 // Renames from over to (atomic on one file system). On failure *reason (when reason is
 // not null) gets the system's answer as text, on every platform (MoveFileExW sets no errno).
-bool SysReplaceFile(const char* from, const char* to, std::string* reason = nullptr);
+[[nodiscard]] bool SysReplaceFile(const char* from, const char* to, std::string* reason = nullptr);
 // Directory of the running executable, with a trailing '/'.
 std::string SysExecutableDir();
 // The characters that end a folder's name in a path the user gives: the slash, and on

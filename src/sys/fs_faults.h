@@ -9,6 +9,6 @@
 int SysInjectedFault(const char* path, SysFileFault kind);
 // Wraps an open descriptor in a stream that fails its reads or writes with errnum
 // (the stream owns fd); null when the stream cannot be made.
-FILE* SysFaultyStream(int fd, const char* mode, SysFileFault kind, int errnum);
+[[nodiscard]] FILE* SysFaultyStream(int fd, const char* mode, SysFileFault kind, int errnum);
 // Forgets the failing streams made so far (the platform's piece; with the faults cleared).
 void SysForgetFaultyStreams();

@@ -9,4 +9,5 @@
 // written says whether the writer's own writes all succeeded. On any failure temp is
 // removed, what stood at path stays as it was, and false is returned with the reason
 // (the system's where it gave one) in reason. file is closed in every case.
-bool SysCommitOutputFile(FILE* file, const char* temp, const char* path, bool written, std::string& reason);
+[[nodiscard]] bool SysCommitOutputFile(FILE* file, const char* temp, const char* path, bool written,
+                                       std::string& reason);

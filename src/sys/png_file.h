@@ -10,4 +10,5 @@
 // and the close succeeded; a failure removes the temporary file, leaves what stood at
 // path as it was, and returns false with the reason (the system's, or the encoder's)
 // in error.
-bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height, std::string& error);
+[[nodiscard]] bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height,
+                              std::string& error);

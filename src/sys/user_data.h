@@ -15,27 +15,28 @@
 std::string SysUserDataHome();
 // Creates path and its missing parents (mode 0700 for new ones); true when it is a
 // directory afterwards, else false with the system's reason.
-bool SysCreateDirectories(const std::string& path, std::string* reason);
+[[nodiscard]] bool SysCreateDirectories(const std::string& path, std::string* reason);
 // True when path is a folder itself, not a link to one (nor a file).
-bool SysIsRealDirectory(const std::string& path);
+[[nodiscard]] bool SysIsRealDirectory(const std::string& path);
 // Renames the folder from to to, only when nothing stands at to (never merges or
 // replaces); false with the reason otherwise.
-bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std::string* reason);
+[[nodiscard]] bool SysMoveFolderNoReplace(const std::string& from, const std::string& to, std::string* reason);
 
 // Opens root/name for reading; null (with the reason) for anything but a regular file (a
 // FIFO, a device, a directory: never blocks on them), a link anywhere below root, or a
 // missing file. size_out gets its size.
-FILE* SysOpenRegularFileBeneath(const std::string& root, const std::string& name, int64_t* size_out,
-                                std::string* reason);
+[[nodiscard]] FILE* SysOpenRegularFileBeneath(const std::string& root, const std::string& name, int64_t* size_out,
+                                              std::string* reason);
 // Replaces root/name with data, making the missing folders of name: written to a new
 // temporary file in the same folder, flushed to the disk, renamed over the name (a link
 // standing at the name itself is replaced, not followed), and the folder flushed. On
 // failure the old file is untouched and the temporary file removed.
-bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name, const void* data, size_t size,
-                               std::string* reason);
+[[nodiscard]] bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name, const void* data,
+                                             size_t size, std::string* reason);
 // Renames root/from to root/to, replacing to atomically and making the missing folders
 // of to; a link is renamed, never followed.
-bool SysRenameBeneath(const std::string& root, const std::string& from, const std::string& to, std::string* reason);
+[[nodiscard]] bool SysRenameBeneath(const std::string& root, const std::string& from, const std::string& to,
+                                    std::string* reason);
 // Removes root/name (not a directory; a link is removed itself); true when it is gone,
 // also when it never existed.
-bool SysRemoveFileBeneath(const std::string& root, const std::string& name, std::string* reason);
+[[nodiscard]] bool SysRemoveFileBeneath(const std::string& root, const std::string& name, std::string* reason);

@@ -142,6 +142,7 @@ TEST(RunnerEnd, UntilQuitEndsWhenTheModuleQuits) {
 }
 
 TEST(RunnerEnd, ExitCodesTellTheFailuresApart) {
+    static const std::string kTooLong(300, 'g');
     struct Case {
         const char* what;
         std::string module_ini;
@@ -160,6 +161,9 @@ TEST(RunnerEnd, ExitCodesTellTheFailuresApart) {
         // Refused at once, never read for ever.
         {"device as input script", "", false, {"--frames", "3", "--input", "/dev/zero"}, 1,
          "cannot read the input script /dev/zero: not a regular file (device)"},
+        // A folder that cannot even be examined (a name too long for the file system)
+        // is reported, not thrown out of quola-run.
+        {"golden folder that cannot be examined", "", false, {"--golden", kTooLong}, 1, kTooLong.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
