@@ -373,7 +373,7 @@ void FadeChannel(uint32_t id, float target, float seconds) {
     // games are tuned to that. Only its division by zero is mended: the fade ends at its
     // target at once.
     const float span = (target - c->volume) * seconds;
-    if (!(seconds > 0.0f) || span == 0.0f || !std::isfinite(1.0f / span)) {
+    if (!(seconds > 0.0f) || !std::isfinite(1.0f / span)) {  // span 0 gives an infinite rate
         c->fade_rate = 0.0f;
         c->volume = target;
         ApplyVolume(c);

@@ -250,7 +250,8 @@ intptr_t SysRunDialog(const DialogTemplate& dialog_template, DialogProc proc) {
     d.window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.model.width,
                                 d.model.height, SDL_WINDOW_HIDDEN);
     if (!d.window) return -1;
-    SysShowNewWindow(d.window, 3000);  // not shown in time: it appears when the window manager maps it
+    // Not shown in time: it appears when the window manager maps it.
+    (void)SysShowNewWindow(d.window, kNewWindowShowTimeoutMs);
     d.window_id = SDL_GetWindowID(d.window);
     SDL_AddEventWatch(Watch, &d);
     d.outer = engine.current;

@@ -20,8 +20,6 @@ namespace {
 
 MainWindowState window_state;
 std::string video_error;  // why the last SysVideoInit failed
-// How long a new window may wait for the window manager to map it.
-constexpr int kShowTimeoutMs = 3000;
 
 bool Requested(const char* variable) {
     const char* value = std::getenv(variable);
@@ -131,9 +129,9 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     uint32_t icon[kProgramIconSize * kProgramIconSize];
     SysProgramIcon(icon);
     SysSetMainWindowIcon(icon, kProgramIconSize, kProgramIconSize);
-    if (!SysShowNewWindow(window, kShowTimeoutMs))
+    if (!SysShowNewWindow(window, kNewWindowShowTimeoutMs))
         std::fprintf(stderr, "window: not shown by the window system within %d ms; the game goes on and the window "
-                             "appears when it is shown\n", kShowTimeoutMs);
+                             "appears when it is shown\n", kNewWindowShowTimeoutMs);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     return true;

@@ -3,6 +3,9 @@
 
 struct SDL_Window;
 
+// How long a new window waits for the window manager to map it.
+constexpr int kNewWindowShowTimeoutMs = 3000;
+
 // Shows `window` and returns true once the window system has it mapped. False when it
 // has not mapped it within timeout_ms: the window stays as it is and is taken as shown
 // when the window system maps it later.
