@@ -102,7 +102,6 @@ FILE* CreateAt(int dir_fd, const char* name, const char* path_for_faults, std::s
 struct Folder {
     int fd = -1;
     Folder() = default;
-    explicit Folder(int d) : fd(d) {}
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     ~Folder() {
@@ -125,7 +124,9 @@ void OpenFolderBeneath(Folder& dir, const char* root, const std::string& relativ
     }
     dir.fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd < 0) {
-        FailErrno(reason, errno);
+        const int errnum = errno;
+        FailErrno(reason, errnum);
+        errno = errnum;
         return;
     }
     size_t start = 0;

@@ -162,7 +162,9 @@ std::string PathBeneath(const char* root, const std::string& relative, bool crea
         folder += "/" + part;
         const std::wstring wide = WinWide(folder.c_str());
         if (create && !CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            FailLast(reason);
+            const DWORD code = GetLastError();
+            Fail(reason, WinFileErrorText(code));
+            SetLastError(code);
             return {};
         }
         const DWORD attributes = GetFileAttributesW(wide.c_str());
