@@ -68,8 +68,9 @@ bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name,
                                std::string* reason) {
     const size_t slash = name.rfind('/');
     const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-    // Hidden, and a name of its own: a caller's names never start with a dot.
-    const std::string temp = name.substr(0, leaf) + "." + name.substr(leaf) + ".tmp";
+    // Hidden, and a name of its own: a caller's names never start with a dot. Cut so that
+    // a name near the system's limit still has room for the marks.
+    const std::string temp = name.substr(0, leaf) + "." + name.substr(leaf, 160) + ".tmp";
     SysOutputFile out;
     if (!SysBeginOutputFileBeneath(out, root, name, temp, reason)) return false;
     out.durable = true;

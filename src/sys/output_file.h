@@ -30,6 +30,6 @@ struct SysOutputFile {
 // written says whether the writer's own writes all succeeded. False with the reason.
 [[nodiscard]] bool SysCommitOutputFile(SysOutputFile& out, bool written, std::string* reason);
 // Replaces root/name with size bytes of data through a durable output file beside it
-// (the temporary file is "." + the name's last part + ".tmp").
+// (the temporary file is "." + the name's last part, cut to 160 bytes, + ".tmp").
 [[nodiscard]] bool SysWriteFileAtomicBeneath(const std::string& root, const std::string& name, const void* data,
                                              size_t size, std::string* reason);

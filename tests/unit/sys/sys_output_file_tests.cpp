@@ -56,6 +56,9 @@ TEST_F(SysOutputFileTest, CommitReplacesTheTargetOnlyWhenWhole) {
     ASSERT_TRUE(SysWriteFileAtomicBeneath(Path("root"), "a/b/save.dat", "save", 4, &reason)) << reason;
     EXPECT_EQ(Contents(Path("root/a/b/save.dat")), "save");
     EXPECT_FALSE(fs::exists(Path("root/a/b/.save.dat.tmp")));
+    const std::string longest(250, 'n');   // its temporary file must still have a legal name
+    ASSERT_TRUE(SysWriteFileAtomicBeneath(Path("root"), longest, "x", 1, &reason)) << reason;
+    EXPECT_EQ(Contents(Path("root/" + longest)), "x");
 }
 
 // Each case prepares a failure of one step; the commit must give that step's reason.
