@@ -3,7 +3,10 @@
 // the scratch record's contents move into the game's record under its own name.
 #include "gfx/bitmap_reload.h"
 
+#include <cstdio>
+
 #include "base/log.h"
+#include "files/files.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_state.h"
 
@@ -16,7 +19,10 @@ bool ReloadBitmapInPlace(Bitmap* record) {
     if (!record || !BitmapReloadable(*record)) return false;
     Log("..reloading bitmap '%s' ", record->name);
     Bitmap scratch;
-    LoadBitmapFile(&scratch, record->name, false);
+    char path[kResolvedPathBytes];
+    const char* resolved = ResolvePath(record->name);
+    if (resolved) std::snprintf(path, sizeof path, "%s", resolved);
+    LoadBitmapFile(&scratch, record->name, resolved ? path : nullptr, false);
     if (!scratch.pixels) {
         FreeBitmapName(scratch);
         Log("> the bitmap '%s' keeps its old picture\n", record->name);

@@ -11,11 +11,9 @@
 #include "base/image_file.h"
 #include "base/log.h"
 #include "files/files.h"
-#include "files/pak.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
-#include "sys/fs.h"
 
 uint8_t (*CreateHwSurface)(Bitmap* bitmap) = SoftwareCreateHwSurface;
 void (*PostSequenceHook)(void) = nullptr;
@@ -47,26 +45,13 @@ void DeleteTexture(Bitmap& b) {
     if (b.hw_data.texture != 0 && gfx.backend.delete_texture) gfx.backend.delete_texture(&b);
 }
 
-// Reads a pak member of the resolved path whole; null when absent.
-unsigned char* ReadPakMember(const char* path, int32_t* length) {
-    if (main_pak.file == nullptr) return nullptr;
-    PakEntry entry;
-    FILE* stream = FindPakMember(main_pak, entry, path, "rb");
-    if (!stream) return nullptr;
-    unsigned char* data = static_cast<unsigned char*>(std::malloc(entry.size ? entry.size : 1));
-    if (data && entry.size && std::fread(data, entry.size, 1, stream) != 1) {
-        std::free(data);
-        data = nullptr;
-    }
-    std::fclose(stream);
-    *length = static_cast<int32_t>(entry.size);
-    return data;
-}
-
+// The image at a resolved path: the pak member's bytes when the pak holds it, else (or
+// when they do not decode) the file on disk.
 bool DecodeImage(PictureCodecImage& image, const char* path, std::string* refusal) {
     if (!picture_codec) return false;
+    unsigned char* data = nullptr;
     int32_t length = 0;
-    if (unsigned char* data = ReadPakMember(path, &length)) {
+    if (ReadPakMember(path, data, length) && data) {
         // The codec copies what it decodes, so the member's buffer goes at once.
         const bool ok = DecodeImageMemory(image, path, data, length);
         std::free(data);
@@ -100,31 +85,13 @@ void ReleaseFramePixels(Bitmap& frame) {
     frame.pixels = nullptr;
 }
 
-bool ResourceExists(const char* path) {
-    if (main_pak.file != nullptr) {
-        PakEntry entry;
-        if (FILE* stream = FindPakMember(main_pak, entry, path, "rb")) {
-            std::fclose(stream);
-            return true;
-        }
-    }
-    // Only a regular file counts: a FIFO or device is never opened for reading here.
-    FILE* stream = SysOpenInputFile(path, "rb", kNoSizeLimit, nullptr, nullptr);
-    if (!stream) return false;
-    std::fclose(stream);
-    return true;
-}
-
-void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
+void LoadBitmapFile(Bitmap* record, const char* name, const char* path, bool quiet) {
     *record = Bitmap{};
     // Deliberate: docs/deliberate-behaviours.md#failed-loads-cached
     record->name = CopyName(name);
-    char path[kResolvedPathBytes];
-    const char* resolved = ResolvePath(name);
     PictureCodecImage image{};
     std::string refusal;
-    if (!resolved || std::snprintf(path, sizeof path, "%s", resolved) >= static_cast<int>(sizeof path) ||
-        !DecodeImage(image, path, &refusal)) {
+    if (!path || !DecodeImage(image, path, &refusal)) {
         Log("failed: bad or unfound file\n");
         if (!refusal.empty()) Log("> '%s' refused: %s\n", path, refusal.c_str());
         return;
@@ -237,8 +204,10 @@ Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t f
 Bitmap* LoadBitmap(const char* name) {
     if (!name) return &cache_area.bitmaps[0];
     if (Bitmap* found = SearchBitmap(name)) return found;
+    // The name is resolved once; every branch reads from this path.
     char path[kResolvedPathBytes] = "";
-    if (const char* resolved = ResolvePath(name)) std::snprintf(path, sizeof path, "%s", resolved);
+    const char* resolved = ResolvePath(name);
+    if (resolved) std::snprintf(path, sizeof path, "%s", resolved);
     const int32_t index = TakeFreeRecord();
     if (cache_area.bitmap_count >= kBitmapTableSize) {
         // Deliberate: docs/deliberate-behaviours.md#full-bitmap-table
@@ -254,7 +223,7 @@ Bitmap* LoadBitmap(const char* name) {
         LoadSequenceDescription(record, name, path);
     } else {
         Log("..caching bitmap '%s' ", name);
-        LoadBitmapFile(record, name, false);
+        LoadBitmapFile(record, name, resolved ? path : nullptr, false);
     }
     return record;
 }

@@ -61,8 +61,9 @@ void FinishSequence(Bitmap* record) {
     if (PostSequenceHook) PostSequenceHook();
 }
 
-void LoadFrame(Bitmap& frame, const char* name, float delay) {
-    LoadBitmapFile(&frame, name, true);
+// A frame named name, read from path (the name already resolved).
+void LoadFrame(Bitmap& frame, const char* name, const char* path, float delay) {
+    LoadBitmapFile(&frame, name, path, true);
     if (GlBackendActive() && gfx.backend.build_frame_texture) gfx.backend.build_frame_texture(&frame);
     frame.frame_delay = delay;
 }
@@ -120,7 +121,7 @@ void LoadNumberedSequence(Bitmap* record, const char* name, const char* path) {
         if (!paths.Format(buffer, sizeof buffer, i) || !ResourceExists(buffer)) continue;
         char frame_name[kResolvedPathBytes];
         if (!names.Format(frame_name, sizeof frame_name, i)) continue;
-        LoadFrame(record->frames[loaded++], frame_name, kDefaultFrameDelay);
+        LoadFrame(record->frames[loaded++], frame_name, buffer, kDefaultFrameDelay);
     }
     Log("ok.\n");
     if (record->frames && record->pingpong) {
@@ -185,7 +186,7 @@ void LoadSequenceDescription(Bitmap* record, const char* name, const char* path)
 
             char frame_name[kResolvedPathBytes];
             char resolved[kResolvedPathBytes];
-            // The frames are tested where LoadBitmapFile will read them: resource base + name.
+            // The frames are tested where they are read: resource base + name, resolved once.
             auto exists = [&](int32_t i) {
                 if (!names.Format(frame_name, sizeof frame_name, i)) return false;
                 const char* r = ResolvePath(frame_name);
@@ -217,7 +218,8 @@ void LoadSequenceDescription(Bitmap* record, const char* name, const char* path)
             Log("(%d frames) ", record->num_frames);
             int32_t loaded = 0;
             for (int32_t i = 0; i < kMaxFrameNumber && loaded < record->num_frames; ++i)
-                if (exists(i)) LoadFrame(record->frames[loaded++], frame_name, static_cast<float>(delay) * 0.001f);
+                if (exists(i))
+                    LoadFrame(record->frames[loaded++], frame_name, resolved, static_cast<float>(delay) * 0.001f);
         }
     }
     record->frame_delay = static_cast<float>(delay) * 0.001f;
