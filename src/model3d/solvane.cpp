@@ -13,7 +13,6 @@
 #include "model3d/solvane_ops.h"
 #include "model3d/solvane_services.h"
 #include "model3d/solvane_state.h"
-#include "video/video_state.h"
 
 namespace {
 
