@@ -141,7 +141,8 @@ void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
     record->has_alpha = (image.flags & PICTURE_CODEC_HAS_ALPHA) ? 1 : 0;
     record->codec_owned = 1;
     record->mask_alpha = 0;
-    uint8_t (*prepare)(Bitmap*) = drawing_backend->prepare_pixels ? drawing_backend->prepare_pixels : SoftwareCreateHwSurface;
+    uint8_t (*prepare)(Bitmap*) =
+        drawing_backend->prepare_pixels ? drawing_backend->prepare_pixels : SoftwareCreateHwSurface;
     if (!prepare(record)) {
         Log("failed: unable to create hw surface\n");
         return;

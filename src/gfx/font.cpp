@@ -94,7 +94,8 @@ bool ScanMarkerImage(Font& font, uint8_t* rgba, int32_t width, int32_t height, i
     font.source = nullptr;
     for (int i = 0; i < 256; ++i) font.char_map[i] = static_cast<uint8_t>(i);
 
-    uint8_t (*prepare)(Bitmap*) = drawing_backend->prepare_pixels ? drawing_backend->prepare_pixels : SoftwareCreateHwSurface;
+    uint8_t (*prepare)(Bitmap*) =
+        drawing_backend->prepare_pixels ? drawing_backend->prepare_pixels : SoftwareCreateHwSurface;
     bool all_prepared = true;
     const size_t stride = static_cast<size_t>(width) * 4u;
     uint8_t* bottom = rgba + stride * static_cast<size_t>(height - 1);
