@@ -13,6 +13,7 @@
 
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "core/asset_reload.h"
 #include "core/prog_module.h"
 #include "core/services.h"
@@ -55,12 +56,7 @@ void Start() {
 // The new record takes the host's parameters (the window, sound and network were made
 // with them); only its frame period counts at once.
 void Adopt(ProgInterface* record, const ProgInterface* old) {
-    int32_t period = record->params.frame_period_ms;
-    if (period < 1) period = 1;
-    if (period > 500) period = 500;
-    // Deliberate: docs/deliberate-behaviours.md#reload-keeps-params
-    record->params = old->params;
-    record->params.frame_period_ms = period;
+    AdoptReloadedParams(*record, *old);
     record->core = &core_interface;
     if (!std::memchr(record->name, 0, sizeof record->name)) std::snprintf(record->name, sizeof record->name, "%s", old->name);
 }

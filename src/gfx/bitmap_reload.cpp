@@ -1,6 +1,7 @@
 // In-place bitmap reload: the file is decoded into a scratch record first, so a broken
 // or half-written file leaves the old picture; then the old pixels and texture go and
 // the scratch record's contents move into the game's record under its own name.
+#include "base/drawing_backend.h"
 #include "gfx/bitmap_reload.h"
 
 #include <cstdio>
@@ -30,7 +31,7 @@ bool ReloadBitmapInPlace(Bitmap* record) {
     }
     char* name = record->name;
     ReleaseFramePixels(*record);
-    if (record->hw_data.texture != 0 && gfx.backend.delete_texture) gfx.backend.delete_texture(record);
+    if (record->hw_data.texture != 0 && drawing_backend->delete_texture) drawing_backend->delete_texture(record);
     FreeBitmapName(scratch);
     *record = scratch;
     record->name = name;

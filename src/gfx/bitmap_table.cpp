@@ -7,6 +7,7 @@
 #include "base/cache_area.h"
 #include "base/codec_binding.h"
 #include "base/config.h"
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "base/image_file.h"
 #include "base/log.h"
@@ -15,8 +16,6 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 
-uint8_t (*CreateHwSurface)(Bitmap* bitmap) = SoftwareCreateHwSurface;
-void (*PostSequenceHook)(void) = nullptr;
 
 char kUnnamedBitmap[] = "";
 
@@ -42,7 +41,7 @@ Bitmap* SearchBitmap(const char* name) {
 }
 
 void DeleteTexture(Bitmap& b) {
-    if (b.hw_data.texture != 0 && gfx.backend.delete_texture) gfx.backend.delete_texture(&b);
+    if (b.hw_data.texture != 0 && drawing_backend->delete_texture) drawing_backend->delete_texture(&b);
 }
 
 // The image at a resolved path: the pak member's bytes when the pak holds it, else (or
@@ -109,7 +108,8 @@ void LoadBitmapFile(Bitmap* record, const char* name, const char* path, bool qui
     record->has_alpha = (image.flags & PICTURE_CODEC_HAS_ALPHA) ? 1 : 0;
     record->codec_owned = 1;
     record->mask_alpha = 0;
-    uint8_t (*prepare)(Bitmap*) = CreateHwSurface ? CreateHwSurface : SoftwareCreateHwSurface;
+    uint8_t (*prepare)(Bitmap*) =
+        drawing_backend->prepare_pixels ? drawing_backend->prepare_pixels : SoftwareCreateHwSurface;
     if (!prepare(record)) {
         Log("failed: unable to create hw surface\n");
         return;
@@ -252,7 +252,8 @@ uint8_t ReleaseBitmap(Bitmap* bitmap) {
             ReleaseFramePixels(*bitmap);
         else
             std::free(bitmap->pixels);
-        if (bitmap->hw_data.hglrc && gfx.backend.destroy_render_target) gfx.backend.destroy_render_target(bitmap);
+        if (bitmap->hw_data.hglrc && drawing_backend->destroy_render_target)
+            drawing_backend->destroy_render_target(bitmap);
         DeleteTexture(*bitmap);
     }
     bitmap->pixels = nullptr;
@@ -281,7 +282,7 @@ uint8_t SetRenderTarget(Bitmap* bitmap, uint32_t flags) {
     }
     if (!bitmap) {
         if (GlBackendActive()) {
-            if (gfx.backend.restore_services) gfx.backend.restore_services();
+            if (drawing_backend->write_services) drawing_backend->write_services();
             return 1;
         }
         gfx.render_target = gfx.frame_buffer;

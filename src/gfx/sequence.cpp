@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "files/files.h"
@@ -58,13 +59,13 @@ void FinishSequence(Bitmap* record) {
         ShowFirstFrame(record);
     else
         record->num_frames = 0;
-    if (PostSequenceHook) PostSequenceHook();
+    if (drawing_backend->after_sequence) drawing_backend->after_sequence();
 }
 
 // A frame named name, read from path (the name already resolved).
 void LoadFrame(Bitmap& frame, const char* name, const char* path, float delay) {
     LoadBitmapFile(&frame, name, path, true);
-    if (GlBackendActive() && gfx.backend.build_frame_texture) gfx.backend.build_frame_texture(&frame);
+    if (GlBackendActive() && drawing_backend->upload_bitmap) drawing_backend->upload_bitmap(&frame);
     frame.frame_delay = delay;
 }
 
@@ -75,7 +76,7 @@ void DropFrames(Bitmap* record) {
         Bitmap& frame = record->frames[f];
         if (frame.borrowed) continue;
         FreeBitmapName(frame);
-        if (frame.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&frame);
+        if (frame.hw_data.texture && drawing_backend->delete_texture) drawing_backend->delete_texture(&frame);
         ReleaseFramePixels(frame);
     }
     std::free(record->frames);

@@ -2,6 +2,7 @@
 // destruction, and the client rectangle that frames go to and pointers are scaled with.
 #include <cstdio>
 
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "input/window_proc.h"
@@ -36,5 +37,5 @@ bool CreateMainWindow() {
 void DestroyMainWindow() { SysDestroyMainWindow(); }
 
 void UpdateClientRect() {
-    if (window_hooks.query_geometry) window_hooks.query_geometry(main_window);
+    if (drawing_backend->query_geometry) drawing_backend->query_geometry(main_window);
 }
