@@ -15,7 +15,8 @@ set(_QUOLA_BUNDLE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 # The value that the host reads for developer_mode from the file ini, as it reads
 # quola.ini (lines over 510 characters aside): each line goes to the first key found in
-# it, which must start the line; the last line that sets the key counts. Sets <out> to the line that turns it on, or "".
+# it, which must start the line; the last line that sets the key counts. Sets <out> to
+# the line that turns it on, or "".
 function(_quola_ini_developer_mode ini out)
   set(${out} "" PARENT_SCOPE)
   file(SIZE "${ini}" bytes)
