@@ -193,12 +193,13 @@ struct BlendAlphaOp {
             return U::PackUs16(MixHalf<U, false>(s, d, U::WeightsLo(fw)), MixHalf<U, true>(s, d, U::WeightsHi(fw)));
         }
     }
+    template <bool kFull>
     V Opaque(V s, V d) const {
         if constexpr (SplitLanes<U>()) {
-            if (full) return Blend254Split<U>(s, d);
+            if constexpr (kFull) return Blend254Split<U>(s, d);
             return MixSplit<U>(s, d, opaque_f);
         } else {
-            if (full) return Blend254<U>(s, d);
+            if constexpr (kFull) return Blend254<U>(s, d);
             return U::PackUs16(MixHalf<U, false>(s, d, opaque_fw), MixHalf<U, true>(s, d, opaque_fw));
         }
     }
@@ -233,12 +234,10 @@ struct AddAlphaOp {
             return U::AddsU8(d, U::PackUs16(lo, hi));
         }
     }
+    template <bool kFull>
     V Opaque(V s, V d) const {
-        if constexpr (SplitLanes<U>()) {
-            if (full) return U::AddsU8(d, Scale254Split<U>(s));
-        } else {
-            if (full) return U::KeepAlpha(U::AddsU8(d, Scale254<U>(s)), d);
-        }
+        if constexpr (kFull && SplitLanes<U>()) return U::AddsU8(d, Scale254Split<U>(s));
+        if constexpr (kFull && !SplitLanes<U>()) return U::KeepAlpha(U::AddsU8(d, Scale254<U>(s)), d);
         return U::AddsU8(d, U::PackUs16(ScaleHalf<U, false>(s, opaque_fs), ScaleHalf<U, true>(s, opaque_fs)));
     }
 };
@@ -352,30 +351,36 @@ struct Rows {
                 return;
             }
             const Op<T> op(p...);
-            for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
-                for (int32_t i = 0; i < whole; i += L) {
-                    const typename T::V sv = T::Load(s + i);
-                    if constexpr (SplitLanes<T>()) T::PrefetchNextRow(s + ss + i, d + ds + i);
-                    if constexpr (HasShortcuts<Op<T>>::value && SplitLanes<T>()) {
-                        // One test for both shortcuts; it skips only alpha 0 (the others
-                        // compute to the target's bytes).
-                        const auto alpha = T::ClassifyAlpha(sv);
-                        if (alpha.opaque) {
-                            T::Store(d + i, op.Opaque(sv, T::Load(d + i)));
-                            continue;
+            // The rows, with the opaque shortcut's weight known at compile time (full:
+            // global alpha 1) so that the loop does not ask for it at every vector.
+            auto rows_with = [&](auto full) {
+                for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
+                    for (int32_t i = 0; i < whole; i += L) {
+                        const typename T::V sv = T::Load(s + i);
+                        if constexpr (SplitLanes<T>()) T::PrefetchNextRow(s + ss + i, d + ds + i);
+                        if constexpr (HasShortcuts<Op<T>>::value) {
+                            if (T::AllAlphaOpaque(sv)) {  // most of a sprite's inside
+                                T::Store(d + i, op.template Opaque<decltype(full)::value>(sv, T::Load(d + i)));
+                                continue;
+                            }
+                            // The split-lane walk skips only alpha 0 (one test; the others
+                            // compute to the target's bytes), the others every alpha that
+                            // weighs 0.
+                            if constexpr (SplitLanes<T>()) {
+                                if (T::AllAlphaZero(sv)) continue;
+                            } else {
+                                if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
+                            }
                         }
-                        if (alpha.clear) continue;
-                    } else if constexpr (HasShortcuts<Op<T>>::value) {
-                        if (T::AllAlphaOpaque(sv)) {  // most of a sprite's inside
-                            T::Store(d + i, op.Opaque(sv, T::Load(d + i)));
-                            continue;
-                        }
-                        if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
+                        T::Store(d + i, op(sv, T::Load(d + i)));
                     }
-                    T::Store(d + i, op(sv, T::Load(d + i)));
+                    tail(s + whole, d + whole);
                 }
-                tail(s + whole, d + whole);
+            };
+            if constexpr (HasShortcuts<Op<T>>::value) {
+                if (op.full) return rows_with(std::true_type{});
             }
+            rows_with(std::false_type{});
         };
         if (left == 0)
             walk(NoTail{});

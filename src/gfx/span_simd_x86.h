@@ -174,19 +174,12 @@ struct Avx256 {
         return _mm256_movemask_epi8(
                    _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(static_cast<int32_t>(t)))) == 0;
     }
+    // Every alpha bit set / none, one test each.
     static bool AllAlphaOpaque(V s) {
-        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(255))) == -1;
+        return _mm256_testc_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
     }
-    // Every alpha bit set (opaque) and none set (clear), from the two flags of one test
-    // (the compiler does not merge two test intrinsics on the same operands).
-    struct AlphaClass {
-        bool opaque, clear;
-    };
-    static AlphaClass ClassifyAlpha(V s) {
-        const V alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-        AlphaClass c;
-        asm("vptest %2, %3" : "=@ccc"(c.opaque), "=@ccz"(c.clear) : "x"(alpha), "x"(s));
-        return c;
+    static bool AllAlphaZero(V s) {
+        return _mm256_testz_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
     }
 
     // The split-lane forms of the blends (span_simd_body.h): a pixel's bytes in two
