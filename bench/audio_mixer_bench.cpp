@@ -153,7 +153,7 @@ void BM_Mixer32ChannelsFeedOnly(benchmark::State& state) {
     SysUseFakeClock(nullptr);
 }
 
-// ---- the device's mixing loop against a plain loop of the same arithmetic ----
+// ---- the device's mixing loop against plain run-wise loops of the same arithmetic ----
 
 constexpr int kMixFrames = 1024;  // one device chunk
 
