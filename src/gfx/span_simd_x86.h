@@ -187,8 +187,6 @@ struct Avx256 {
     // ones (green, alpha) at the top; no unpacking or packing.
     static constexpr bool kSplitLanes = true;
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
-    static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }  // ~a & b
-    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V AvgU8(V a, V b) { return _mm256_avg_epu8(a, b); }
     static V Srli16(V a, int n) { return _mm256_srli_epi16(a, n); }
