@@ -358,19 +358,23 @@ struct Rows {
                     for (int32_t i = 0; i < whole; i += L) {
                         const typename T::V sv = T::Load(s + i);
                         if constexpr (SplitLanes<T>()) T::PrefetchNextRow(s + ss + i, d + ds + i);
-                        if constexpr (HasShortcuts<Op<T>>::value) {
+                        if constexpr (HasShortcuts<Op<T>>::value && SplitLanes<T>()) {
+                            // One test decides (the compiler branches three ways on the
+                            // flags of one vptest): vectors of mixed alphas take the
+                            // operation, all-opaque ones the opaque weight, and all-0 ones
+                            // are skipped (other alphas that weigh 0 compute to the
+                            // target's bytes).
+                            if (!T::AlphaMixed(sv)) {
+                                if (T::AllAlphaOpaque(sv))  // most of a sprite's inside
+                                    T::Store(d + i, op.template Opaque<decltype(full)::value>(sv, T::Load(d + i)));
+                                continue;
+                            }
+                        } else if constexpr (HasShortcuts<Op<T>>::value) {
                             if (T::AllAlphaOpaque(sv)) {  // most of a sprite's inside
                                 T::Store(d + i, op.template Opaque<decltype(full)::value>(sv, T::Load(d + i)));
                                 continue;
                             }
-                            // The split-lane walk skips only alpha 0 (one test; the others
-                            // compute to the target's bytes), the others every alpha that
-                            // weighs 0.
-                            if constexpr (SplitLanes<T>()) {
-                                if (T::AllAlphaZero(sv)) continue;
-                            } else {
-                                if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
-                            }
+                            if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
                         }
                         T::Store(d + i, op(sv, T::Load(d + i)));
                     }

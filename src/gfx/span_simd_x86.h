@@ -174,12 +174,13 @@ struct Avx256 {
         return _mm256_movemask_epi8(
                    _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(static_cast<int32_t>(t)))) == 0;
     }
-    // Every alpha bit set / none, one test each.
+    // Every alpha bit set / some alpha bits set and some clear: the carry and the
+    // neither-flag of the same test.
     static bool AllAlphaOpaque(V s) {
         return _mm256_testc_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
     }
-    static bool AllAlphaZero(V s) {
-        return _mm256_testz_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
+    static bool AlphaMixed(V s) {
+        return _mm256_testnzc_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
     }
 
     // The split-lane forms of the blends (span_simd_body.h): a pixel's bytes in two
