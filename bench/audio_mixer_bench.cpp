@@ -1,13 +1,13 @@
 // Mixer benchmarks on the test sound device: one second of audio with 32 channels
 // playing (feed every 52 ms plus the device mix), the feeding thread's refills alone,
 // the device's mixing loop (volume, pan, frequency, sum and clamp over every playing
-// buffer) at 8, 32 and 64 channels beside a plain loop of the same arithmetic (goal:
-// <= 1.3 x), and streamed Ogg Vorbis decoding.
+// buffer) at 8, 32 and 64 channels beside plain loops of the same arithmetic that mix in
+// runs (goal: <= 1.1 x), and streamed Ogg Vorbis decoding beside libvorbisfile called
+// directly on the same bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <vorbis/vorbisfile.h>
 
 #include "audio/audio_services.h"
 #include "audio/mixer_internal.h"
@@ -151,7 +153,7 @@ void BM_Mixer32ChannelsFeedOnly(benchmark::State& state) {
     SysUseFakeClock(nullptr);
 }
 
-// ---- the device's mixing loop against a plain loop of the same arithmetic ----
+// ---- the device's mixing loop against plain run-wise loops of the same arithmetic ----
 
 constexpr int kMixFrames = 1024;  // one device chunk
 
@@ -219,13 +221,70 @@ void BM_DeviceMix(benchmark::State& state) {
 
 inline int32_t Round(float v) { return static_cast<int32_t>(v + (v >= 0.0f ? 0.5f : -0.5f)); }
 
-// The same scene mixed by plain loops: per voice the sample (interpolated for the
-// resampled ones) times the left and right gain, rounded and summed, then clamped.
+// The same scene mixed by plain loops in runs, as a careful hand-written mixer would: per
+// voice the sample (interpolated for the resampled ones) times the left and right gain,
+// rounded and summed, then clamped. A run goes up to the buffer's end (for the resampled
+// voices: while the next source frame is inside the buffer), so its inner loop checks
+// nothing; only the frames at the end are stepped one by one. Mono and stereo have loops
+// of their own, as the engine's do.
+struct PlainPlay {
+    uint64_t pos;
+    float gl, gr;
+};
+
+template <int C>
+void PlainMixVoice(const MixVoice& v, PlainPlay& p, int32_t* acc) {
+    const int16_t* s = v.pcm.data();
+    const float gl = p.gl, gr = p.gr;
+    int k = 0;
+    if (!v.resampled) {
+        uint32_t idx = static_cast<uint32_t>(p.pos >> 32);
+        while (k < kMixFrames) {
+            const int run = static_cast<int>(std::min<uint32_t>(v.frames - idx, static_cast<uint32_t>(kMixFrames - k)));
+            const int16_t* q = s + static_cast<size_t>(idx) * C;
+            int32_t* a = acc + 2 * k;
+            for (int j = 0; j < run; ++j) {
+                a[2 * j] += Round(static_cast<float>(q[C * j]) * gl);
+                a[2 * j + 1] += Round(static_cast<float>(q[C * j + C - 1]) * gr);
+            }
+            k += run;
+            idx += static_cast<uint32_t>(run);
+            if (idx == v.frames) idx = 0;
+        }
+        p.pos = static_cast<uint64_t>(idx) << 32;
+        return;
+    }
+    const uint64_t step = uint64_t{1} << 31, end = static_cast<uint64_t>(v.frames) << 32;
+    const uint64_t last = static_cast<uint64_t>(v.frames - 1) << 32;  // below it the next frame is inside
+    uint64_t pos = p.pos;
+    auto mix = [&](int at, uint32_t idx, uint32_t next) {
+        const float t = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
+        const float al = s[idx * C], bl = s[next * C], ar = s[idx * C + C - 1], br = s[next * C + C - 1];
+        acc[2 * at] += Round((al + (bl - al) * t) * gl);
+        acc[2 * at + 1] += Round((ar + (br - ar) * t) * gr);
+    };
+    while (k < kMixFrames) {
+        if (pos < last) {
+            const int run = static_cast<int>(
+                std::min<uint64_t>((last - pos + step - 1) / step, static_cast<uint64_t>(kMixFrames - k)));
+            for (int j = 0; j < run; ++j, pos += step) {
+                const uint32_t idx = static_cast<uint32_t>(pos >> 32);
+                mix(k + j, idx, idx + 1);
+            }
+            k += run;
+        } else {
+            mix(k++, static_cast<uint32_t>(pos >> 32), 0);
+            pos += step;
+            if (pos >= end) pos -= end;
+        }
+    }
+    p.pos = pos;
+}
+
 void BM_PlainMixReference(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::vector<MixVoice> voices = MixScene(count);
-    struct Play { uint64_t pos; float gl, gr; };
-    std::vector<Play> plays;
+    std::vector<PlainPlay> plays;
     for (const MixVoice& v : voices) {
         const float gain = SoundAttenuationGain(v.volume);
         plays.push_back({0, gain * (v.pan > 0 ? SoundAttenuationGain(-v.pan) : 1.0f),
@@ -236,31 +295,10 @@ void BM_PlainMixReference(benchmark::State& state) {
     for (auto _ : state) {
         std::fill(acc.begin(), acc.end(), 0);
         for (size_t n = 0; n < voices.size(); ++n) {
-            const MixVoice& v = voices[n];
-            Play& p = plays[n];
-            const int16_t* s = v.pcm.data();
-            const int c = v.channels;
-            if (!v.resampled) {
-                uint32_t idx = static_cast<uint32_t>(p.pos >> 32);
-                for (int k = 0; k < kMixFrames; ++k) {
-                    acc[2 * k] += Round(static_cast<float>(s[idx * c]) * p.gl);
-                    acc[2 * k + 1] += Round(static_cast<float>(s[idx * c + c - 1]) * p.gr);
-                    if (++idx == v.frames) idx = 0;
-                }
-                p.pos = static_cast<uint64_t>(idx) << 32;
-            } else {
-                const uint64_t step = uint64_t{1} << 31, end = static_cast<uint64_t>(v.frames) << 32;
-                for (int k = 0; k < kMixFrames; ++k) {
-                    const uint32_t idx = static_cast<uint32_t>(p.pos >> 32);
-                    const uint32_t next = idx + 1 < v.frames ? idx + 1 : 0;
-                    const float t = static_cast<float>(static_cast<uint32_t>(p.pos)) * (1.0f / 4294967296.0f);
-                    const float al = s[idx * c], bl = s[next * c], ar = s[idx * c + c - 1], br = s[next * c + c - 1];
-                    acc[2 * k] += Round((al + (bl - al) * t) * p.gl);
-                    acc[2 * k + 1] += Round((ar + (br - ar) * t) * p.gr);
-                    p.pos += step;
-                    if (p.pos >= end) p.pos -= end;
-                }
-            }
+            if (voices[n].channels == 1)
+                PlainMixVoice<1>(voices[n], plays[n], acc.data());
+            else
+                PlainMixVoice<2>(voices[n], plays[n], acc.data());
         }
         for (size_t i = 0; i < acc.size(); ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
         benchmark::DoNotOptimize(out.data());
@@ -271,15 +309,22 @@ void BM_PlainMixReference(benchmark::State& state) {
 void BM_Mixer32ChannelsDecoded(benchmark::State& state) { MixerSecond(state, false); }
 void BM_Mixer32ChannelsStreamed(benchmark::State& state) { MixerSecond(state, true); }
 
-// Streaming decode through the channel decoder; oggdec's own time on the same file beside it.
-void BM_OggStreamDecode(benchmark::State& state) {
+// The 20-second stereo Ogg file of the decode benchmarks, as bytes in memory.
+std::vector<uint8_t> LongOggBytes() {
     std::string ogg = WriteOgg("long", 2, 20.0, 330.0);
-    if (ogg.empty()) {
+    if (ogg.empty()) return {};
+    std::ifstream in(ogg, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Streaming decode through the channel decoder: half a channel buffer per iteration,
+// rewinding at the end of the stream.
+void BM_OggStreamDecode(benchmark::State& state) {
+    std::vector<uint8_t> bytes = LongOggBytes();
+    if (bytes.empty()) {
         state.SkipWithError("oggenc missing");
         return;
     }
-    std::ifstream in(ogg, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     MixrSample sample{};
     sample.type = MIXR_SAMPLE_OGG;
     sample.data = bytes.data();
@@ -295,13 +340,67 @@ void BM_OggStreamDecode(benchmark::State& state) {
     }
     mixr::EndOggVorbisDecoding(&channel);
     state.SetBytesProcessed(produced);
+}
 
-    auto start = std::chrono::steady_clock::now();
-    std::string cmd = "oggdec -Q -o /dev/null '" + ogg + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) == 0) {
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["oggdec_MB_per_s"] = 20.0 * kRate * 4 / seconds / 1e6;  // includes process start
+// The peer: libvorbisfile called directly in this process on the same bytes in memory
+// (ov_open_callbacks over a memory reader, ov_read of 16-bit little-endian signed
+// samples into the same half buffer, ov_pcm_seek to the start at the end).
+struct MemoryOgg {
+    const uint8_t* data;
+    size_t size, at;
+};
+
+size_t MemoryOggRead(void* out, size_t size, size_t count, void* source) {
+    auto* m = static_cast<MemoryOgg*>(source);
+    const size_t n = std::min(size * count, m->size - m->at);
+    std::memcpy(out, m->data + m->at, n);
+    m->at += n;
+    return size > 0 ? n / size : 0;
+}
+
+int MemoryOggSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* m = static_cast<MemoryOgg*>(source);
+    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
+                                                                          : static_cast<ogg_int64_t>(m->size);
+    if (base + offset < 0 || base + offset > static_cast<ogg_int64_t>(m->size)) return -1;
+    m->at = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+long MemoryOggTell(void* source) { return static_cast<long>(static_cast<MemoryOgg*>(source)->at); }
+
+void BM_VorbisfileDecode(benchmark::State& state) {
+    std::vector<uint8_t> bytes = LongOggBytes();
+    if (bytes.empty()) {
+        state.SkipWithError("oggenc missing");
+        return;
     }
+    MemoryOgg source{bytes.data(), bytes.size(), 0};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&source, &vf, nullptr, 0, ov_callbacks{MemoryOggRead, MemoryOggSeek, nullptr, MemoryOggTell}) < 0) {
+        state.SkipWithError("libvorbisfile refused the file");
+        return;
+    }
+    std::vector<uint8_t> out(4 * kRate / 2);
+    int64_t produced = 0;
+    for (auto _ : state) {
+        size_t written = 0;
+        int link = 0;
+        while (written < out.size()) {
+            const long r = ov_read(&vf, reinterpret_cast<char*>(out.data() + written), static_cast<int>(out.size() - written),
+                                   0, 2, 1, &link);
+            if (r > 0)
+                written += static_cast<size_t>(r);
+            else if (r == 0 && ov_pcm_seek(&vf, 0) == 0)
+                continue;
+            else
+                break;
+        }
+        produced += static_cast<int64_t>(written);
+        benchmark::DoNotOptimize(out.data());
+    }
+    ov_clear(&vf);
+    state.SetBytesProcessed(produced);
 }
 
 BENCHMARK(BM_Mixer32ChannelsDecoded)->Unit(benchmark::kMillisecond);
@@ -310,6 +409,7 @@ BENCHMARK(BM_DeviceMix)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PlainMixReference)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mixer32ChannelsStreamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OggStreamDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VorbisfileDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,8 +3,9 @@
 // megapixels per second, followed by the table of ratios. The alpha modes run on two
 // sprites: random alpha (no fast path for anyone) and an anti-aliased disc (alpha 0 or
 // 255 except a 2-pixel edge, where fast paths fire). Each mode meets its true peer:
-// Blend pixman OVER, BlendGlobal (alpha 0.5) pixman OVER with a solid 0.5 mask, AddAlpha
-// pixman ADD, pixman always on premultiplied copies of the same pixels.
+// Blend pixman OVER (on premultiplied copies of the same pixels), BlendGlobal (alpha 0.5)
+// pixman OVER with a solid 0.5 mask, AddAlpha pixman ADD of the colour through an a8 mask
+// of the alpha (the same arithmetic, d + s * alpha).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -44,12 +45,14 @@ uint32_t Premultiply(uint32_t p) {
 
 struct Buffers {
     std::vector<uint32_t> target, sprite, opaque, pre;
+    std::vector<uint8_t> mask8;  // the sprite's alpha bytes, an a8 mask for pixman
     Bitmap t{}, s{}, o{};
     Buffers(const Scene& sc, Sprite kind) {
         target.assign(size_t(sc.tw) * sc.th, 0xFF204060u);
         sprite.resize(size_t(sc.sw) * sc.sh);
         opaque.resize(sprite.size());
         pre.resize(sprite.size());
+        mask8.resize(sprite.size());
         uint32_t seed = 7;
         const double cx = sc.sw / 2.0, cy = sc.sh / 2.0, r = std::min(sc.sw, sc.sh) / 2.0 - 4;
         for (int y = 0; y < sc.sh; ++y) {
@@ -66,6 +69,7 @@ struct Buffers {
                 sprite[i] = (seed & 0x00FFFFFFu) | alpha << 24;
                 opaque[i] = seed | 0xFF000000u;
                 pre[i] = Premultiply(sprite[i]);
+                mask8[i] = static_cast<uint8_t>(alpha);
             }
         }
         auto bind = [](Bitmap& b, std::vector<uint32_t>& px, int w, int h, uint8_t alpha) {
@@ -157,22 +161,28 @@ void Sdl(benchmark::State& state, SdlMode mode, int scene, Sprite kind) {
     SDL_FreeSurface(dst);
 }
 
-enum PixOp { kPixSrc, kPixOver, kPixOverMask, kPixAdd, kPixAddOpaque };
-const char* const kPixNames[] = {"SRC", "OVER", "OVER_solid_mask", "ADD", "ADD_opaque"};
+// ADD_a8_mask: the sprite's colour (its alpha byte ignored) added through an a8 mask of
+// its alpha, d + s * alpha: AddAlpha's arithmetic.
+enum PixOp { kPixSrc, kPixOver, kPixOverMask, kPixAdd, kPixAddOpaque, kPixAddMask };
+const char* const kPixNames[] = {"SRC", "OVER", "OVER_solid_mask", "ADD", "ADD_opaque", "ADD_a8_mask"};
 // The modes whose source has an alpha channel run on both sprites.
-bool PerSprite(PixOp op) { return op == kPixOver || op == kPixOverMask || op == kPixAdd; }
+bool PerSprite(PixOp op) { return op == kPixOver || op == kPixOverMask || op == kPixAdd || op == kPixAddMask; }
 
 void Pixman(benchmark::State& state, PixOp op, int scene, Sprite kind) {
     const Scene& sc = kScenes[scene];
     Buffers b(sc, kind);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, sc.tw, sc.th, b.target.data(), sc.tw * 4);
-    uint32_t* spx = op == kPixSrc || op == kPixAddOpaque ? b.opaque.data() : b.pre.data();
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, sc.sw, sc.sh, spx, sc.sw * 4);
+    uint32_t* spx = op == kPixSrc || op == kPixAddOpaque ? b.opaque.data() : op == kPixAddMask ? b.sprite.data() : b.pre.data();
+    pixman_image_t* src =
+        pixman_image_create_bits(op == kPixAddMask ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sc.sw, sc.sh, spx, sc.sw * 4);
     pixman_color_t half{0x8000, 0x8000, 0x8000, 0x8000};
-    pixman_image_t* mask = op == kPixOverMask ? pixman_image_create_solid_fill(&half) : nullptr;
-    const pixman_op_t pop = op == kPixSrc                           ? PIXMAN_OP_SRC
-                            : op == kPixAdd || op == kPixAddOpaque ? PIXMAN_OP_ADD
-                                                                   : PIXMAN_OP_OVER;
+    pixman_image_t* mask = op == kPixOverMask ? pixman_image_create_solid_fill(&half)
+                           : op == kPixAddMask
+                               ? pixman_image_create_bits(PIXMAN_a8, sc.sw, sc.sh, reinterpret_cast<uint32_t*>(b.mask8.data()), sc.sw)
+                               : nullptr;
+    const pixman_op_t pop = op == kPixSrc                                                ? PIXMAN_OP_SRC
+                            : op == kPixAdd || op == kPixAddOpaque || op == kPixAddMask ? PIXMAN_OP_ADD
+                                                                                        : PIXMAN_OP_OVER;
     for (auto _ : state) {
         pixman_image_composite32(pop, src, mask, dst, 0, 0, 0, 0, sc.x, sc.y, sc.sw, sc.sh);
         benchmark::ClobberMemory();
@@ -218,12 +228,15 @@ void PrintRatios(const std::map<std::string, double>& rates) {
         targets.push_back({"Blend" + s + "/simd", "SDL/BLEND" + s, 4.0});
         targets.push_back({"BlendGlobal" + s + "/simd", "pixman/OVER_solid_mask" + s, 1.5});
         targets.push_back({"BlendGlobal" + s + "/simd", "SDL/BLEND_alphamod" + s, 0});
-        targets.push_back({"AddAlpha" + s + "/simd", "pixman/ADD" + s, 0});
+        targets.push_back({"AddAlpha" + s + "/simd", "pixman/ADD_a8_mask" + s, 0});
         targets.push_back({"AddAlpha" + s + "/simd", "SDL/ADD" + s, 5.0});
         targets.push_back({"AlphaTest" + s + "/simd", "memcpy_rows", 0.5});
     }
-    targets.push_back({"Blend/disc/simd", "memcpy_rows", 0.85});
-    targets.push_back({"AddAlpha/disc/simd", "memcpy_rows", 0.85});
+    for (const char* sp : kSpriteNames) {
+        const std::string s = std::string("/") + sp;
+        targets.push_back({"Blend" + s + "/simd", "memcpy_rows", 0.6});
+        targets.push_back({"AddAlpha" + s + "/simd", "memcpy_rows", 0.6});
+    }
     targets.push_back({"Add/simd", "pixman/ADD_opaque", 1.0});
     std::printf("\n%-8s %-22s %-28s %10s %10s %7s %6s %s\n", "scene", "ours", "reference", "ours Mp/s", "ref Mp/s",
                 "ratio", "goal", "");
@@ -266,7 +279,7 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(
                     (p + "SDL/" + kSdlNames[m] + (m == kSdlNone ? "" : std::string("/") + kSpriteNames[kind])).c_str(),
                     Sdl, static_cast<SdlMode>(m), scene, static_cast<Sprite>(kind));
-        for (int m = kPixSrc; m <= kPixAddOpaque; ++m) {
+        for (int m = kPixSrc; m <= kPixAddMask; ++m) {
             const bool per = PerSprite(static_cast<PixOp>(m));
             for (int kind = kRandom; kind <= (per ? kDisc : kRandom); ++kind)
                 benchmark::RegisterBenchmark(
@@ -276,6 +289,8 @@ int main(int argc, char** argv) {
     }
     RegisterTextBenchmark();
     benchmark::Initialize(&argc, argv);
+    // The kernel set this processor gets, in the results' context for the table.
+    benchmark::AddCustomContext("span_kernels", SelectSpanKernels(SysCpuFeatures() & ~kCpuMmx).name);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.rates);

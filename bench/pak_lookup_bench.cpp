@@ -1,9 +1,9 @@
-// Pak member lookup: the name index built at OpenPak against the directory-order
-// scan, for paks of 10, 1 000 and 100 000 members; the cost of opening; and
-// SetResourceBase on paks of 10 000 and 100 000 members beside a reference that reads
-// the directory in one fread and builds the same index, both with a second thread
-// alive (as in the running host, where stream calls then take their lock). Goal:
-// SetResourceBase <= 1.5 x the reference.
+// Pak member lookup: the name index built at OpenPak beside a reference hash index (and
+// the directory-order scan), for paks of 10, 1 000 and 100 000 members; the cost of
+// opening; and SetResourceBase on paks of 10 000 and 100 000 members beside a reference
+// that reads the whole file in one fread and builds an open-addressing index of the
+// lower-cased names, both with a second thread alive (as in the running host, where
+// stream calls then take their lock). Goal: SetResourceBase <= 1.5 x the reference.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -12,10 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <string_view>
+#include <strings.h>
 #include <vector>
 
 #include "files/files.h"
@@ -136,41 +138,73 @@ uint32_t LoadU32(const unsigned char* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The reference: the header, one fread of the directory, the entries with their names
-// and the lower-cased name index, without the reader's checks.
-void OneReadReference(const char* path, std::vector<PakEntry>& entries,
-                      std::unordered_map<std::string, int32_t>& index) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return;
-    unsigned char header[16];
-    if (std::fread(header, 16, 1, f) == 1) {
-        const uint32_t dir = LoadU32(header + 8), length = LoadU32(header + 12);
-        std::vector<unsigned char> bytes(length - dir);
-        std::fseek(f, static_cast<long>(dir), SEEK_SET);
-        if (std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size()) {
-            const uint32_t count = LoadU32(bytes.data());
-            entries.resize(count);
-            index.reserve(count);
-            const unsigned char* at = bytes.data() + 4;
-            for (uint32_t i = 0; i < count; ++i) {
-                const size_t n = std::strlen(reinterpret_cast<const char*>(at));
-                entries[i].name = static_cast<char*>(std::malloc(n + 1));
-                std::memcpy(entries[i].name, at, n + 1);
-                at += n + 1;
-                entries[i].offset = LoadU32(at);
-                entries[i].size = LoadU32(at + 4);
-                entries[i].mtime = LoadU32(at + 8);
-                entries[i].attrib = LoadU32(at + 12);
-                at += 16;
-                std::string lower(entries[i].name, n);
-                for (char& c : lower)
-                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-                index.emplace(std::move(lower), static_cast<int32_t>(i));
-            }
+// The reference: the whole file in one fread, the entries with their names left in those
+// bytes, and an open-addressing index of the lower-cased names (linear probing over a
+// power-of-two table at most two thirds full, std::hash of the lower-cased name, equal
+// names told by strcasecmp), without the reader's checks or its stream.
+class ReferencePak {
+public:
+    bool Open(const char* path) {
+        FILE* f = std::fopen(path, "rb");
+        if (f == nullptr) return false;
+        std::fseek(f, 0, SEEK_END);
+        const long length = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        if (length < 20) {
+            std::fclose(f);
+            return false;
+        }
+        bytes_.reset(new unsigned char[static_cast<size_t>(length)]);
+        const bool read = std::fread(bytes_.get(), 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
+        std::fclose(f);
+        if (!read) return false;
+        const unsigned char* at = bytes_.get() + LoadU32(bytes_.get() + 8);
+        const uint32_t count = LoadU32(at);
+        at += 4;
+        entries_.resize(count);
+        size_t size = 16;
+        while (size < count + count / 2) size *= 2;
+        slots_.assign(size, Slot{0, -1});
+        for (uint32_t i = 0; i < count; ++i) {
+            PakEntry& e = entries_[i];
+            e.name = reinterpret_cast<char*>(const_cast<unsigned char*>(at));
+            at += std::strlen(e.name) + 1;
+            e.offset = LoadU32(at);
+            e.size = LoadU32(at + 4);
+            e.mtime = LoadU32(at + 8);
+            e.attrib = LoadU32(at + 12);
+            at += 16;
+            const size_t hash = Hash(e.name);
+            Slot& slot = slots_[Probe(e.name, hash)];
+            if (slot.entry < 0) slot = {hash, static_cast<int32_t>(i)};
+        }
+        return true;
+    }
+    int32_t Find(const char* name) const { return slots_[Probe(name, Hash(name))].entry; }
+
+private:
+    struct Slot {
+        size_t hash;
+        int32_t entry;
+    };
+    static size_t Hash(const char* name) {
+        char lower[512];
+        size_t n = 0;
+        for (; name[n] != 0 && n < sizeof lower; ++n)
+            lower[n] = name[n] >= 'A' && name[n] <= 'Z' ? static_cast<char>(name[n] - 'A' + 'a') : name[n];
+        return std::hash<std::string_view>{}(std::string_view(lower, n));
+    }
+    size_t Probe(const char* name, size_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.entry < 0 || (slot.hash == hash && strcasecmp(entries_[slot.entry].name, name) == 0)) return at;
         }
     }
-    std::fclose(f);
-}
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::vector<PakEntry> entries_;
+    std::vector<Slot> slots_;
+};
 
 void BM_SetResourceBase(benchmark::State& state) {
     std::string base = PakFile(static_cast<int>(state.range(0)));
@@ -185,18 +219,33 @@ void BM_OneReadReference(benchmark::State& state) {
     const std::string& path = PakFile(static_cast<int>(state.range(0)));
     SecondThread second;
     for (auto _ : state) {
-        std::vector<PakEntry> entries;
-        std::unordered_map<std::string, int32_t> index;
-        OneReadReference(path.c_str(), entries, index);
-        benchmark::DoNotOptimize(index.size());
-        for (PakEntry& e : entries) std::free(e.name);
+        ReferencePak pak;
+        benchmark::DoNotOptimize(pak.Open(path.c_str()));
     }
+}
+
+// The reference's lookup on the same queries.
+void BM_ReferenceLookup(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    ReferencePak pak;
+    if (!pak.Open(PakFile(count).c_str())) {
+        state.SkipWithError("pak could not be read");
+        return;
+    }
+    std::vector<std::string> queries = Queries(count);
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pak.Find(queries[next].c_str()));
+        next = next + 1 == queries.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 BENCHMARK(BM_SetResourceBase)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneReadReference)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Lookup<FindPakEntryIndex>)->Name("BM_IndexLookup")->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ReferenceLookup)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_Lookup<ScanPakEntryIndex>)->Name("BM_ScanLookup")->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_OpenPak)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -10,12 +10,23 @@ void (*busy_wait_tick)() = nullptr;
 namespace {
 
 constexpr uint64_t kNsPerMs = 1000000u;
-constexpr uint64_t kInitialMarginNs = 200000;
 constexpr uint64_t kMinMarginNs = 30000;
 constexpr uint64_t kMaxMarginNs = 2000000;
 constexpr uint64_t kMarginSlackNs = 20000;
 
 WakeLatency frame_loop_wake;
+
+// The latency most recent wake-ups stayed within: the largest once the slowest eighth
+// is set aside, so that one wake-up delayed by a busy machine does not make every
+// following frame spin.
+uint64_t MarginFromSamples(const WakeLatency& wake) {
+    uint32_t sorted[WakeLatency::kSamples];
+    std::copy(wake.late_ns, wake.late_ns + wake.count, sorted);
+    const int keep = wake.count - wake.count / 8 - 1;
+    std::nth_element(sorted, sorted + keep, sorted + wake.count);
+    const uint64_t late = sorted[keep];
+    return std::clamp(late + late / 4 + kMarginSlackNs, kMinMarginNs, kMaxMarginNs);
+}
 
 }  // namespace
 
@@ -23,19 +34,7 @@ void RecordWakeLatency(WakeLatency& wake, uint64_t late_ns) {
     wake.late_ns[wake.next] = static_cast<uint32_t>(std::min<uint64_t>(late_ns, UINT32_MAX));
     wake.next = (wake.next + 1) % WakeLatency::kSamples;
     wake.count = std::min(wake.count + 1, WakeLatency::kSamples);
-}
-
-uint64_t SpinMarginNs(const WakeLatency& wake) {
-    if (wake.count == 0) return kInitialMarginNs;
-    // The latency most recent wake-ups stayed within: the largest once the slowest
-    // eighth is set aside, so that one wake-up delayed by a busy machine does not make
-    // every following frame spin.
-    uint32_t sorted[WakeLatency::kSamples];
-    std::copy(wake.late_ns, wake.late_ns + wake.count, sorted);
-    const int keep = wake.count - wake.count / 8 - 1;
-    std::nth_element(sorted, sorted + keep, sorted + wake.count);
-    const uint64_t late = sorted[keep];
-    return std::clamp(late + late / 4 + kMarginSlackNs, kMinMarginNs, kMaxMarginNs);
+    wake.margin_ns = MarginFromSamples(wake);
 }
 
 FrameWait WaitForPeriod(uint32_t last, int32_t period_ms, WakeLatency& wake) {

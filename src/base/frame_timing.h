@@ -9,17 +9,21 @@ struct FrameWait {
     uint32_t elapsed;  // now - last, in milliseconds
 };
 
-// How late recent deadline sleeps woke, and the spin margin taken from that.
+// How late recent deadline sleeps woke, and the spin margin taken from that (worked
+// out once per sample recorded, not on every pass of the wait).
 struct WakeLatency {
     static constexpr int kSamples = 32;
+    static constexpr uint64_t kInitialMarginNs = 200000;
     uint32_t late_ns[kSamples] = {};
     int count = 0;  // samples recorded so far, at most kSamples
     int next = 0;   // where the next sample goes
+    uint64_t margin_ns = kInitialMarginNs;
 };
+// Records a sample and works out the margin from the samples kept.
 void RecordWakeLatency(WakeLatency& wake, uint64_t late_ns);
 // 1.25 x the latency seven eighths of the recent wake-ups stayed within, + 20 us, kept
 // within 30 us .. 2 ms; 200 us before any sample.
-uint64_t SpinMarginNs(const WakeLatency& wake);
+inline uint64_t SpinMarginNs(const WakeLatency& wake) { return wake.margin_ns; }
 
 // Waits until the clock reads last + period_ms or later (at once when it already does).
 FrameWait WaitForPeriod(uint32_t last, int32_t period_ms, WakeLatency& wake);

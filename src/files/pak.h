@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 inline constexpr unsigned char kPakMagic[8] = {'P', 'A', 'K', 0, 'V', '1', '0', 0};
@@ -17,6 +16,17 @@ struct PakEntry {
     uint32_t attrib = 0;
 };
 
+// The members' names for lookup ignoring ASCII case: open addressing with linear probing
+// over a power-of-two table at most two thirds full. A slot holds the hash of a member's
+// lower-cased name and the index of the first member of that name (-1: empty).
+struct PakNameIndex {
+    struct Slot {
+        uint32_t hash;
+        int32_t entry;
+    };
+    std::vector<Slot> slots;
+};
+
 struct PakRecord {
     char* path = nullptr;         // file name of the pak, owned
     uint32_t length = 0;          // file length (reader) or running write position (builder)
@@ -24,8 +34,8 @@ struct PakRecord {
     int32_t count = 0;
     FILE* file = nullptr;         // open while the pak is open
     uint32_t dir_offset = 0;
-    // Lower-cased name -> index of the first entry of that name (built by OpenPak).
-    std::unique_ptr<std::unordered_map<std::string, int32_t>> index;
+    // The name index (built by OpenPak).
+    std::unique_ptr<PakNameIndex> index;
     // The owned storage behind entries and their names: the reader's names lie in its one
     // block of directory bytes, the builder's in one block per name.
     std::vector<PakEntry> entry_store;

@@ -33,10 +33,63 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-std::string LowerName(const char* name) {
-    std::string lower(name);
-    for (char& c : lower) c = LowerAscii(c);
-    return lower;
+// Eight bytes with the ASCII capitals among them lower-cased (a byte of 0x41..0x5A gains
+// 0x20; bytes of 0x80 and above are left as they are).
+uint64_t LowerAsciiWord(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t low7 = x & ~kHigh;
+    const uint64_t at_least_a = low7 + kOnes * (0x80 - 'A');
+    const uint64_t above_z = low7 + kOnes * (0x80 - 'Z' - 1);
+    const uint64_t capital = at_least_a & ~above_z & ~x & kHigh;
+    return x | capital >> 2;
+}
+
+// The hash of a name's lower-cased bytes, eight at a time.
+uint32_t NameHash(const char* name, size_t length) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t h = length * kMultiplier;
+    for (; length >= 8; name += 8, length -= 8) {
+        uint64_t word;
+        std::memcpy(&word, name, 8);
+        h = (h ^ LowerAsciiWord(word)) * kMultiplier;
+        h ^= h >> 29;
+    }
+    if (length > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, name, length);
+        h = (h ^ LowerAsciiWord(word)) * kMultiplier;
+    }
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h);
+}
+
+// Whether two names of length bytes each are equal ignoring ASCII case, eight bytes at a
+// time.
+bool SameLengthEqualIgnoringAsciiCase(const char* a, const char* b, size_t length) {
+    for (; length >= 8; a += 8, b += 8, length -= 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a, 8);
+        std::memcpy(&wb, b, 8);
+        if (LowerAsciiWord(wa) != LowerAsciiWord(wb)) return false;
+    }
+    uint64_t wa = 0, wb = 0;
+    std::memcpy(&wa, a, length);
+    std::memcpy(&wb, b, length);
+    return LowerAsciiWord(wa) == LowerAsciiWord(wb);
+}
+
+// Where name (of length bytes) is in the index: the slot holding its first member, or the
+// empty slot where the probe ended.
+size_t FindSlot(const std::vector<PakNameIndex::Slot>& slots, const PakEntry* entries, const char* name,
+                size_t length, uint32_t hash) {
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const PakNameIndex::Slot& slot = slots[at];
+        if (slot.entry < 0) return at;
+        if (slot.hash != hash) continue;
+        const char* stored = entries[slot.entry].name;
+        if (std::strlen(stored) == length && SameLengthEqualIgnoringAsciiCase(stored, name, length)) return at;
+    }
 }
 
 bool ReadU32(FILE* stream, uint32_t& out) {
@@ -153,14 +206,22 @@ bool ReadDirectory(PakRecord& pak, char* reason, size_t reason_bytes) {
 }
 
 bool BuildIndex(PakRecord& pak) {
+    size_t size = 16;
+    while (size < static_cast<size_t>(pak.count) + static_cast<size_t>(pak.count) / 2) size *= 2;
     try {
-        pak.index = std::make_unique<std::unordered_map<std::string, int32_t>>();
-        pak.index->reserve(static_cast<size_t>(pak.count));
-        for (int32_t i = 0; i < pak.count; ++i)
-            pak.index->emplace(LowerName(pak.entries[i].name), i);   // keeps the first of equal names
+        pak.index = std::make_unique<PakNameIndex>();
+        pak.index->slots.assign(size, PakNameIndex::Slot{0, -1});
     } catch (const std::bad_alloc&) {
         pak.index.reset();
         return false;
+    }
+    std::vector<PakNameIndex::Slot>& slots = pak.index->slots;
+    for (int32_t i = 0; i < pak.count; ++i) {
+        const char* name = pak.entries[i].name;
+        const size_t length = std::strlen(name);
+        const uint32_t hash = NameHash(name, length);
+        PakNameIndex::Slot& slot = slots[FindSlot(slots, pak.entries, name, length, hash)];
+        if (slot.entry < 0) slot = {hash, i};   // keeps the first of equal names
     }
     return true;
 }
@@ -227,8 +288,9 @@ int32_t FindPakEntryIndex(const PakRecord& pak, const char* name) {
     if (name == nullptr) return -1;
     if (pak.index == nullptr) return ScanPakEntryIndex(pak, name);   // a builder's record
     // Deliberate: docs/deliberate-behaviours.md#pak-names-case
-    auto found = pak.index->find(LowerName(name));
-    return found == pak.index->end() ? -1 : found->second;
+    const std::vector<PakNameIndex::Slot>& slots = pak.index->slots;
+    const size_t length = std::strlen(name);
+    return slots[FindSlot(slots, pak.entries, name, length, NameHash(name, length))].entry;
 }
 
 FILE* FindPakMember(PakRecord& pak, PakEntry& entry_out, const char* name, const char* mode) {

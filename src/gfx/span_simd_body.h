@@ -114,6 +114,62 @@ inline typename U::V Scale254(typename U::V s) {
     return U::Sub8(U::Sub8(s, U::MinU8(s, one)), U::MinU8(U::SubsU8(s, U::Set1_8(128)), one));
 }
 
+// The split-lane forms, for traits with kSplitLanes (AVX2): each pixel's bytes stay in
+// its two 16-bit lanes, the even bytes (blue, red) taken by a mask and the odd ones
+// (green, alpha) by a shift, so there is no unpacking to 16 bits and no packing back.
+template <class U>
+constexpr bool SplitLanes() {
+    if constexpr (requires { U::kSplitLanes; })
+        return U::kSplitLanes;
+    else
+        return false;
+}
+
+// d + floor((s - d) * f / 256) per colour byte, the target's alpha kept. The result
+// lies in 0..255, so only its low 8 bits are needed, and those are bits 8..15 of the
+// exact product (s - d) * f (|s - d| * f <= 65025), which the low 16-bit multiply gives;
+// they are added to d with a byte add that wraps. f holds each pixel's weight in both of
+// its lanes; the alpha byte's product is left out (a byte of 0 there).
+template <class U>
+inline typename U::V MixSplit(typename U::V s, typename U::V d, typename U::V f) {
+    using V = typename U::V;
+    const V low = U::Set1_16(0x00FF);
+    const V even = U::Mullo16(U::Sub16(U::And(s, low), U::And(d, low)), f);
+    const V odd = U::Mullo16(U::Sub16(U::Srli16By8(s), U::Srli16By8(d)), f);
+    return U::Add8(d, U::TakeGreen(U::Srli16By8(even), odd));
+}
+
+// The weight 254 (an opaque pixel at global alpha 1), (s * 254 + d * 2) >> 8 =
+// s + floor((d - s) / 128), on whole bytes: avg(d, 255 - s) = floor((d - s + 256) / 2),
+// and that over 64 is floor((d - s) / 128) + 2, in 0..3. The target's alpha is kept.
+template <class U>
+inline typename U::V Blend254Split(typename U::V s, typename U::V d) {
+    using V = typename U::V;
+    const V q = U::And(U::Srli16(U::AvgU8(d, U::Xor(s, U::Set1_8(0xFF))), 6), U::Set1_8(3));
+    return U::KeepAlpha(U::Sub8(U::Add8(s, q), U::Set1_8(2)), d);
+}
+
+// (s * f) >> 8 per colour byte in place, 0 in the alpha byte: for the even bytes the
+// high half of (s << 8) * f, for green the top byte of the exact s * f (at most 65025).
+// Weights as for MixSplit.
+template <class U>
+inline typename U::V ScaleSplit(typename U::V s, typename U::V f) {
+    using V = typename U::V;
+    const V even = U::MulhiU16(U::Slli16(s, 8), f);
+    const V odd = U::Mullo16(U::Srli16By8(s), f);
+    return U::TakeGreen(even, odd);
+}
+
+// (s * 254) >> 8 = s - ceil(s / 128) on the colour bytes, 0 in the alpha byte:
+// avg(s, 126) = floor((s + 127) / 2), and that over 64 is ceil(s / 128).
+template <class U>
+inline typename U::V Scale254Split(typename U::V s) {
+    using V = typename U::V;
+    const V colour = U::And(s, U::Set1_32(0x00FFFFFF));
+    const V up = U::And(U::Srli16(U::AvgU8(colour, U::Set1_8(126)), 6), U::Set1_8(3));
+    return U::Sub8(colour, up);
+}
+
 // Per-pixel weights from the source alpha, with the two shortcuts sprites mostly take: a
 // vector whose pixels all weigh 0 is skipped (the target stays as it is), and one whose
 // pixels are all opaque uses the one weight of alpha 255, built once per call (on whole
@@ -122,19 +178,30 @@ template <class U>
 struct BlendAlphaOp {
     using V = typename U::V;
     static constexpr bool kShortcuts = true;
-    V va8, opaque_fw;
+    V va8, opaque_fw, opaque_f;
     uint32_t zero_alpha;
     bool full;  // global alpha 1: opaque pixels weigh 254
     explicit BlendAlphaOp(uint32_t a)
         : va8(U::Set1_16(a << 8)), opaque_fw(ColourWeights<U>(((255u * a) >> 8) << kMixWeightShift<U>)),
+          opaque_f(U::Set1_16((255u * a) >> 8)),
           zero_alpha(ZeroWeightAlpha(a)), full(a == 255) {}
     V operator()(V s, V d) const {
-        const V fw = U::Slli16(AlphaWeights<U>(s, va8), kMixWeightShift<U>);
-        return U::PackUs16(MixHalf<U, false>(s, d, U::WeightsLo(fw)), MixHalf<U, true>(s, d, U::WeightsHi(fw)));
+        if constexpr (SplitLanes<U>()) {
+            return MixSplit<U>(s, d, U::MulhiU16(U::AlphaInBothLanes(s), va8));
+        } else {
+            const V fw = U::Slli16(AlphaWeights<U>(s, va8), kMixWeightShift<U>);
+            return U::PackUs16(MixHalf<U, false>(s, d, U::WeightsLo(fw)), MixHalf<U, true>(s, d, U::WeightsHi(fw)));
+        }
     }
+    template <bool kFull>
     V Opaque(V s, V d) const {
-        if (full) return Blend254<U>(s, d);
-        return U::PackUs16(MixHalf<U, false>(s, d, opaque_fw), MixHalf<U, true>(s, d, opaque_fw));
+        if constexpr (SplitLanes<U>()) {
+            if constexpr (kFull) return Blend254Split<U>(s, d);
+            return MixSplit<U>(s, d, opaque_f);
+        } else {
+            if constexpr (kFull) return Blend254<U>(s, d);
+            return U::PackUs16(MixHalf<U, false>(s, d, opaque_fw), MixHalf<U, true>(s, d, opaque_fw));
+        }
     }
 };
 
@@ -159,12 +226,18 @@ struct AddAlphaOp {
         : va8(U::Set1_16(a << 8)), opaque_fs(ColourWeights<U>((255u * a) >> 8)), zero_alpha(ZeroWeightAlpha(a)),
           full(a == 255) {}
     V operator()(V s, V d) const {
-        const V f = AlphaWeights<U>(s, va8);
-        const V lo = ScaleHalf<U, false>(s, U::WeightsLo(f)), hi = ScaleHalf<U, true>(s, U::WeightsHi(f));
-        return U::AddsU8(d, U::PackUs16(lo, hi));
+        if constexpr (SplitLanes<U>()) {
+            return U::AddsU8(d, ScaleSplit<U>(s, U::MulhiU16(U::AlphaInBothLanes(s), va8)));
+        } else {
+            const V f = AlphaWeights<U>(s, va8);
+            const V lo = ScaleHalf<U, false>(s, U::WeightsLo(f)), hi = ScaleHalf<U, true>(s, U::WeightsHi(f));
+            return U::AddsU8(d, U::PackUs16(lo, hi));
+        }
     }
+    template <bool kFull>
     V Opaque(V s, V d) const {
-        if (full) return U::KeepAlpha(U::AddsU8(d, Scale254<U>(s)), d);
+        if constexpr (kFull && SplitLanes<U>()) return U::AddsU8(d, Scale254Split<U>(s));
+        if constexpr (kFull && !SplitLanes<U>()) return U::KeepAlpha(U::AddsU8(d, Scale254<U>(s)), d);
         return U::AddsU8(d, U::PackUs16(ScaleHalf<U, false>(s, opaque_fs), ScaleHalf<U, true>(s, opaque_fs)));
     }
 };
@@ -278,20 +351,40 @@ struct Rows {
                 return;
             }
             const Op<T> op(p...);
-            for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
-                for (int32_t i = 0; i < whole; i += L) {
-                    const typename T::V sv = T::Load(s + i);
-                    if constexpr (HasShortcuts<Op<T>>::value) {
-                        if (T::AllAlphaOpaque(sv)) {  // most of a sprite's inside
-                            T::Store(d + i, op.Opaque(sv, T::Load(d + i)));
-                            continue;
+            // The rows, with the opaque shortcut's weight known at compile time (full:
+            // global alpha 1) so that the loop does not ask for it at every vector.
+            auto rows_with = [&](auto full) {
+                for (int32_t y = 0; y < rows; ++y, s += ss, d += ds) {
+                    for (int32_t i = 0; i < whole; i += L) {
+                        const typename T::V sv = T::Load(s + i);
+                        if constexpr (SplitLanes<T>()) T::PrefetchNextRow(s + ss + i, d + ds + i);
+                        if constexpr (HasShortcuts<Op<T>>::value && SplitLanes<T>()) {
+                            // One test decides (the compiler branches three ways on the
+                            // flags of one vptest): vectors of mixed alphas take the
+                            // operation, all-opaque ones the opaque weight, and all-0 ones
+                            // are skipped (other alphas that weigh 0 compute to the
+                            // target's bytes).
+                            if (!T::AlphaMixed(sv)) {
+                                if (T::AllAlphaOpaque(sv))  // most of a sprite's inside
+                                    T::Store(d + i, op.template Opaque<decltype(full)::value>(sv, T::Load(d + i)));
+                                continue;
+                            }
+                        } else if constexpr (HasShortcuts<Op<T>>::value) {
+                            if (T::AllAlphaOpaque(sv)) {  // most of a sprite's inside
+                                T::Store(d + i, op.template Opaque<decltype(full)::value>(sv, T::Load(d + i)));
+                                continue;
+                            }
+                            if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
                         }
-                        if (T::AllAlphaAtMost(sv, op.zero_alpha)) continue;
+                        T::Store(d + i, op(sv, T::Load(d + i)));
                     }
-                    T::Store(d + i, op(sv, T::Load(d + i)));
+                    tail(s + whole, d + whole);
                 }
-                tail(s + whole, d + whole);
+            };
+            if constexpr (HasShortcuts<Op<T>>::value) {
+                if (op.full) return rows_with(std::true_type{});
             }
+            rows_with(std::false_type{});
         };
         if (left == 0)
             walk(NoTail{});

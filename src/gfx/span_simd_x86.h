@@ -174,8 +174,37 @@ struct Avx256 {
         return _mm256_movemask_epi8(
                    _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(static_cast<int32_t>(t)))) == 0;
     }
+    // Every alpha bit set / some alpha bits set and some clear: the carry and the
+    // neither-flag of the same test.
     static bool AllAlphaOpaque(V s) {
-        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(255))) == -1;
+        return _mm256_testc_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
+    }
+    static bool AlphaMixed(V s) {
+        return _mm256_testnzc_si256(s, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) != 0;
+    }
+
+    // The split-lane forms of the blends (span_simd_body.h): a pixel's bytes in two
+    // 16-bit lanes each, the even bytes (blue, red) at the bottom of their lane, the odd
+    // ones (green, alpha) at the top; no unpacking or packing.
+    static constexpr bool kSplitLanes = true;
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V AvgU8(V a, V b) { return _mm256_avg_epu8(a, b); }
+    static V Srli16(V a, int n) { return _mm256_srli_epi16(a, n); }
+    // Each pixel's byte 1 (green) from odd, bytes 0 and 2 from even, whose byte 3 is 0.
+    static V TakeGreen(V even, V odd) {
+        return _mm256_blendv_epi8(even, odd, _mm256_set1_epi32(0x00008000));
+    }
+    // The cache lines of the next row, one vector's worth per step: the hardware's
+    // prefetch does not follow a sprite's rows across a wide target.
+    static void PrefetchNextRow(const uint32_t* s, const uint32_t* d) {
+        _mm_prefetch(reinterpret_cast<const char*>(s), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(d), _MM_HINT_T0);
+    }
+    // Each pixel's alpha in both of its 16-bit lanes.
+    static V AlphaInBothLanes(V s) {
+        return _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                                       -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
     }
 
     // A row's last K (5..8) pixels: a masked load, and (masked stores being slow on

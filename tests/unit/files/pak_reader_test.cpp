@@ -1,6 +1,7 @@
 // The pak reader: broken paks refused as a whole, the name index against the
 // directory-order scan, and the streams handed out for members.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 
@@ -148,8 +149,12 @@ TEST_F(FilesPakReader, NamesUpTo510BytesAreReadWhole) {
 }
 
 TEST_F(FilesPakReader, IndexAgreesWithTheScanOnCaseAndDuplicates) {
+    // Past the first eight bytes too: '@' and '`', '[' and '{' differ by the case bit but
+    // are no letters, nor are bytes of 0x80 and above whose low seven bits spell one.
     const std::vector<std::string> names = {"d/A.txt", "d/a.TXT", "d/B",  "d/b",   "d/c",  "d/c",
-                                            "d/\xC4",  "d/\xE4",  "",     "D/Ab[", "d/ab{"};
+                                            "d/\xC4",  "d/\xE4",  "",     "D/Ab[", "d/ab{",
+                                            "data/Level01/Member@.PNG", "data/level01/member`.png",
+                                            "x/\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1", "x/\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1"};
     std::vector<RawMember> members;
     for (const std::string& n : names) members.push_back({n, {'z'}});
     WriteFile("d.pak", MakePak(members));
@@ -165,6 +170,8 @@ TEST_F(FilesPakReader, IndexAgreesWithTheScanOnCaseAndDuplicates) {
         {"d/A.txt", 0}, {"d/a.txt", 0}, {"D/A.TXT", 0}, {"d/a.TXT", 0}, {"d/B", 2},   {"d/b", 2},
         {"d/C", 4},     {"d/c", 4},     {"d/\xC4", 6},  {"d/\xE4", 7},  {"", 8},      {"d/ab[", 9},
         {"D/AB{", 10},  {"d/a.tx", -1}, {"d/a.txt ", -1}, {"missing", -1}, {"d", -1},
+        {"DATA/LEVEL01/MEMBER@.png", 11}, {"data/level01/member`.PNG", 12}, {"data/level01/member@.pn", -1},
+        {"X/\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1", 13}, {"x/\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1", 14},
     };
     for (const Query& q : queries) {
         SCOPED_TRACE(q.name);
@@ -172,6 +179,22 @@ TEST_F(FilesPakReader, IndexAgreesWithTheScanOnCaseAndDuplicates) {
         EXPECT_EQ(FindPakEntryIndex(pak, q.name), q.expected);
     }
     EXPECT_EQ(FindPakEntryIndex(pak, nullptr), -1);
+    ClosePak(pak);
+
+    // Enough members for long probe runs in the index: each found under another case,
+    // and names one byte off not found.
+    members.clear();
+    for (int i = 0; i < 3000; ++i) members.push_back({"gfx/Level" + std::to_string(i % 37) + "/m" + std::to_string(i), {'z'}});
+    WriteFile("many.pak", MakePak(members));
+    ASSERT_TRUE(OpenPak(pak, "many.pak"));
+    long wrong = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string upper = members[i].name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        wrong += FindPakEntryIndex(pak, upper.c_str()) != i;
+        wrong += FindPakEntryIndex(pak, (members[i].name + "x").c_str()) != -1;
+    }
+    EXPECT_EQ(wrong, 0);
     ClosePak(pak);
 }
 

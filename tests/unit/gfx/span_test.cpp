@@ -196,29 +196,38 @@ TEST_F(GfxSpan, SimdKernelsMatchScalarReference) {
 // Short rows (glyph-sized) of every width up to two AVX-512 vectors and every height up
 // to five, at shifting alignments: each row's end goes through the narrow, masked and
 // counted steps of every kernel set.
-// Opaque pixels at global alpha 1 (weight 254) over every pair of colour bytes: the
-// whole-byte shortcut of Blend and AddAlpha gives the formula's bytes for each of them.
-TEST_F(GfxSpan, OpaqueShortcutMatchesScalarForEveryBytePair) {
+// Every source alpha over every pair of colour bytes, at global alpha 1 (weights 0..254,
+// opaque pixels 254 on the whole-byte shortcut) and 0.5: Blend's and AddAlpha's per-pixel
+// arithmetic, whose byte results wrap inside the kernels, and their shortcuts give the
+// formula's bytes for each of them. A row holds one alpha, so whole vectors take the
+// shortcuts (alpha 0 and 255) where a kernel has them.
+TEST_F(GfxSpan, AlphaKernelsMatchScalarForEveryAlphaAndBytePair) {
     const uint32_t available = SysCpuFeatures();
     std::vector<const SpanKernels*> sets = {&kSse2Kernels};
     if (available & kCpuAvx2) sets.push_back(&kAvx2Kernels);
     if (available & kCpuAvx512) sets.push_back(&kAvx512Kernels);
-    std::vector<uint32_t> src(256 * 256), dst(256 * 256);
-    for (uint32_t sv = 0; sv < 256; ++sv) {
-        for (uint32_t dv = 0; dv < 256; ++dv) {
-            src[sv * 256 + dv] = 0xFF000000u | sv << 16 | (255 - sv) << 8 | (sv ^ 0x5A);
+    std::vector<uint32_t> src(256 * 256), dst(256 * 256), ref, out;
+    for (uint32_t dv = 0; dv < 256; ++dv)
+        for (uint32_t sv = 0; sv < 256; ++sv)
             dst[sv * 256 + dv] = (dv ^ 0x33) << 24 | dv << 16 | dv << 8 | (255 - dv);
-        }
-    }
-    for (const SpanKernels* k : sets) {
-        for (int add = 0; add < 2; ++add) {
-            std::vector<uint32_t> ref = dst, out = dst;
-            auto kernel = add ? &SpanKernels::add_alpha : &SpanKernels::blend_alpha;
-            (kScalarKernels.*kernel)(src.data(), 256, ref.data(), 256, 256, 256, 255);
-            ((*k).*kernel)(src.data(), 256, out.data(), 256, 256, 256, 255);
-            long differences = 0;
-            for (size_t i = 0; i < out.size(); ++i) differences += out[i] != ref[i];
-            EXPECT_EQ(differences, 0) << k->name << (add ? " add_alpha" : " blend_alpha");
+    for (const uint32_t global : {255u, 128u}) {
+        for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+            for (uint32_t sv = 0; sv < 256; ++sv)
+                for (uint32_t dv = 0; dv < 256; ++dv)
+                    src[sv * 256 + dv] = alpha << 24 | sv << 16 | (255 - sv) << 8 | (sv ^ 0x5A);
+            for (int add = 0; add < 2; ++add) {
+                auto kernel = add ? &SpanKernels::add_alpha : &SpanKernels::blend_alpha;
+                ref = dst;
+                (kScalarKernels.*kernel)(src.data(), 256, ref.data(), 256, 256, 256, global);
+                for (const SpanKernels* k : sets) {
+                    out = dst;
+                    ((*k).*kernel)(src.data(), 256, out.data(), 256, 256, 256, global);
+                    long differences = 0;
+                    for (size_t i = 0; i < out.size(); ++i) differences += out[i] != ref[i];
+                    EXPECT_EQ(differences, 0) << k->name << (add ? " add_alpha" : " blend_alpha") << " alpha "
+                                              << alpha << " global " << global;
+                }
+            }
         }
     }
 }
