@@ -47,6 +47,13 @@ struct MainWindowLife {
 };
 extern MainWindowLife main_window_life;
 
+// The window's first client size asked for by a driver (quola-run --window-size); zeros:
+// quola.ini's window_scale chooses.
+struct MainWindowOpening {
+    int32_t width = 0, height = 0;
+};
+extern MainWindowOpening main_window_opening;
+
 // Hooks the video back-end installs; null leaves the values as they are.
 struct WindowHooks {
     // Fills the client rectangle and origin from the display (UpdateClientRect).
@@ -66,6 +73,10 @@ extern WindowHooks window_hooks;
 bool CreateMainWindow();
 void DestroyMainWindow();
 void UpdateClientRect();
+// The screen point where a game position is shown: the frame's area on the screen,
+// scaled; a whole game pixel goes to the middle of its block, so that it reads back as
+// itself. At 1x the sum is left as it is.
+void GameToScreen(double game_x, double game_y, double& screen_x, double& screen_y);
 
 intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam);
 

@@ -48,6 +48,7 @@ public:
     void Release() override {
         created_ = false;
         fullscreen_ = false;
+        frame_width_ = frame_height_ = 0;
     }
 
     int32_t DesktopDepth() override {
@@ -136,6 +137,9 @@ public:
         s->height = height;
         s->bits = like.bits;
         s->impl = surface;
+        // The back-end's one surface is the frame's copy: its size is the frame's.
+        frame_width_ = width;
+        frame_height_ = height;
         *out = s;
         return kDisplayOk;
     }
@@ -198,8 +202,10 @@ public:
         SDL_GetWindowSize(window, &ww, &wh);
         origin_x = wx;
         origin_y = wy;
+        // Where the frame is shown: scaled into the window (or the screen) by the scale mode.
         SDL_Rect area{0, 0, ww, wh};
         if (fullscreen_) area = FrameArea(mode_width_, mode_height_);
+        else if (frame_width_ > 0 && frame_height_ > 0) area = FrameArea(frame_width_, frame_height_);
         rect = DisplayRect{wx + area.x, wy + area.y, wx + area.x + area.w, wy + area.y + area.h};
     }
 
@@ -252,6 +258,7 @@ private:
     bool created_ = false;
     bool fullscreen_ = false;
     int32_t mode_width_ = 0, mode_height_ = 0, mode_bits_ = 0;
+    int32_t frame_width_ = 0, frame_height_ = 0;
 };
 
 struct DisplaySelection {
