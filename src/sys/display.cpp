@@ -226,6 +226,35 @@ public:
         return true;
     }
 
+    bool LockWindowPixels(WindowPixels& out) override {
+        out = WindowPixels{};
+        SDL_Window* window = SysMainWindow();
+        SDL_Surface* ws = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!ws) return false;
+        switch (ws->format->format) {
+        case SDL_PIXELFORMAT_RGB888:
+        case SDL_PIXELFORMAT_ARGB8888: out.bits = 32; break;
+        case SDL_PIXELFORMAT_BGR24: out.bits = 24; break;
+        case SDL_PIXELFORMAT_RGB565: out.bits = 16; break;
+        default: return false;  // another layout: through the back surface and SDL's copy
+        }
+        if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+        locked_ = ws;
+        out.pixels = static_cast<uint8_t*>(ws->pixels);
+        out.pitch = ws->pitch;
+        out.width = ws->w;
+        out.height = ws->h;
+        return true;
+    }
+
+    uint32_t ShowWindowPixels() override {
+        SDL_Window* window = SysMainWindow();
+        if (locked_ && SDL_MUSTLOCK(locked_)) SDL_UnlockSurface(locked_);
+        locked_ = nullptr;
+        if (!window) return kDisplayErrSurfaceLost;
+        return SDL_UpdateWindowSurface(window) == 0 ? kDisplayOk : kDisplayErrSurfaceLost;
+    }
+
 private:
     // The largest centred area of the window with the frame's aspect ratio.
     static SDL_Rect FrameArea(int32_t frame_width, int32_t frame_height) {
@@ -259,6 +288,7 @@ private:
     bool fullscreen_ = false;
     int32_t mode_width_ = 0, mode_height_ = 0, mode_bits_ = 0;
     int32_t frame_width_ = 0, frame_height_ = 0;
+    SDL_Surface* locked_ = nullptr;  // the window surface between LockWindowPixels and ShowWindowPixels
 };
 
 struct DisplaySelection {
