@@ -4,6 +4,7 @@
 
 #include "base/host.h"
 #include "gfx/gfx_state.h"
+#include "video/video_state.h"
 
 bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, std::string& error) {
     if (host.params.gl_active) {
@@ -32,5 +33,20 @@ bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& 
     width = fb->width;
     height = fb->height;
     pixels.assign(fb->pixels, fb->pixels + static_cast<size_t>(fb->width) * static_cast<size_t>(fb->height));
+    return true;
+}
+
+bool ReadShownWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, std::string& error) {
+    if (host.params.gl_active) {
+        if (!opengl_hooks.read_window || !opengl_hooks.read_window(pixels, width, height)) {
+            error = "the OpenGL back-end could not read the window";
+            return false;
+        }
+        return true;
+    }
+    if (!video.ddraw || !video.ddraw->ReadPresented(pixels, width, height)) {
+        error = "the window's pixels cannot be read";
+        return false;
+    }
     return true;
 }

@@ -18,8 +18,8 @@
 #include "video/video_state.h"
 
 // The OpenGL back-end. Tests may empty these entries: OpenGL then counts as absent.
-OpenGLHooks opengl_hooks{DetectOpenGL, InitOpenGL, InstallGLServices, ShutdownOpenGL, SwapGlBuffers, UploadBitmap,
-                         RebuildRenderTarget};
+OpenGLHooks opengl_hooks{DetectOpenGL,  InitOpenGL,          InstallGLServices, ShutdownOpenGL, SwapGlBuffers,
+                         UploadBitmap,  RebuildRenderTarget, nullptr,           ReadGlWindow};
 
 namespace {
 

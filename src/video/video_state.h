@@ -2,6 +2,7 @@
 // depth) and the frame counters, shared by the files of this folder.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "quola/bitmap.h"
 #include "sys/display.h"
@@ -51,6 +52,8 @@ struct OpenGLHooks {
     bool (*rebuild_render_target)(Bitmap* bitmap) = nullptr;
     // Set by the 3D library once it is set up: its textures again after a restart.
     void (*rebuild_3d_textures)() = nullptr;
+    // What the window shows, at its drawable size (scaled screenshots).
+    bool (*read_window)(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) = nullptr;
 };
 extern OpenGLHooks opengl_hooks;
 
