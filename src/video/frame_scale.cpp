@@ -46,6 +46,45 @@ __attribute__((target("sse2"))) void WidenRowSse2(const uint32_t* src, uint32_t*
 }
 #endif
 
+#if QUOLA_SCALE_X86
+// A row of 32-bit pixels by plain vector stores. memcpy of a few KB may use `rep movsb`,
+// which some processors run many times slower when source and destination share their
+// place within a 4 KB page, as a frame buffer and a window surface of the same pitch do.
+__attribute__((target("sse2"))) void CopyRowSse2(const uint32_t* src, uint32_t* dst, int32_t width) {
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 8), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 12), d);
+    }
+    for (; x < width; ++x) dst[x] = src[x];
+}
+#endif
+
+void CopyRowPlain(const uint32_t* src, uint32_t* dst, int32_t width) {
+    std::memcpy(dst, src, static_cast<size_t>(width) * 4u);
+}
+
+using CopyFn = void (*)(const uint32_t*, uint32_t*, int32_t);
+
+CopyFn ChooseCopy() {
+#if QUOLA_SCALE_X86
+    if (SysCpuFeatures() & kCpuSse2) return CopyRowSse2;
+#endif
+    return CopyRowPlain;
+}
+
+// Whole 32-bit rows (pitch-spaced copies of one row, and the 1x rows).
+void CopyRow32(const void* src, void* dst, int32_t width) {
+    static const CopyFn copy = ChooseCopy();
+    copy(static_cast<const uint32_t*>(src), static_cast<uint32_t*>(dst), width);
+}
+
 using WidenFn = void (*)(const uint32_t*, uint32_t*, int32_t, int32_t);
 
 WidenFn ChooseWiden() {
@@ -59,7 +98,7 @@ int32_t BytesPerPixel(int32_t bits) { return bits == 16 ? 2 : bits == 24 ? 3 : 4
 
 // One 32-bit row into the target's depth.
 void ConvertRow(const uint32_t* row, int32_t width, uint8_t* out, int32_t bits) {
-    if (bits == 32) std::memcpy(out, row, static_cast<size_t>(width) * 4u);
+    if (bits == 32) CopyRow32(row, out, width);
     else ConvertFrame(row, width, 1, out, width * BytesPerPixel(bits), bits);
 }
 
@@ -99,7 +138,7 @@ void ScaleInteger(const uint32_t* frame, int32_t fw, int32_t fh, const FramePlac
         uint8_t* first = t.pixels + static_cast<ptrdiff_t>(top) * t.pitch + static_cast<ptrdiff_t>(v.x0) * bpp;
         const uint32_t* src = frame + static_cast<size_t>(sy) * static_cast<size_t>(fw);
         if (direct) {
-            if (n == 1) std::memcpy(first, src, visible_bytes);
+            if (n == 1) CopyRow32(src, first, fw);
             else widen(src, reinterpret_cast<uint32_t*>(first), fw, n);
         } else {
             if (n == 1) ConvertRow(src + (v.x0 - p.x), v.x1 - v.x0, first, t.bits);
@@ -108,9 +147,11 @@ void ScaleInteger(const uint32_t* frame, int32_t fw, int32_t fh, const FramePlac
                 ConvertRow(scratch.data() + (v.x0 - p.x), v.x1 - v.x0, first, t.bits);
             }
         }
-        for (int32_t y = top + 1; y < bottom; ++y)
-            std::memcpy(t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + static_cast<ptrdiff_t>(v.x0) * bpp, first,
-                        visible_bytes);
+        for (int32_t y = top + 1; y < bottom; ++y) {
+            uint8_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + static_cast<ptrdiff_t>(v.x0) * bpp;
+            if (visible_bytes % 4 == 0) CopyRow32(first, row, static_cast<int32_t>(visible_bytes / 4));
+            else std::memcpy(row, first, visible_bytes);
+        }
     }
 }
 
