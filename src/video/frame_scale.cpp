@@ -175,24 +175,98 @@ uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
     return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
 }
 
+// Two source rows blended into one (weight w of b), and a filtered row read across it
+// at the taps: the scalar reference. The column has one pixel more than the frame (the
+// last repeated), so that a tap's right neighbour is always there.
+void BlendRowsScalar(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) out[x] = Lerp(a[x], b[x], w);
+}
+
+void ReadAcrossScalar(const uint32_t* column, const Tap* taps, uint32_t* out, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) out[x] = Lerp(column[taps[x].index], column[taps[x].index + 1], taps[x].weight);
+}
+
+#if QUOLA_SCALE_X86
+// The same sums in 16-bit lanes: a * (256 - w) + b * w stays below 65536 for bytes and
+// weights up to 256, so the results are the scalar ones bit for bit.
+__attribute__((target("sse2"))) __m128i Blend16(__m128i a, __m128i b, __m128i wa, __m128i wb) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 8);
+}
+
+__attribute__((target("sse2"))) void BlendRowsSse2(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out,
+                                                    int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(w)), wa = _mm_set1_epi16(static_cast<short>(256 - w));
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i lo = Blend16(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), wa, wb);
+        const __m128i hi = Blend16(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), wa, wb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+    BlendRowsScalar(a + x, b + x, w, out + x, n - x);
+}
+
+// Two target pixels: each tap's pixel and its right neighbour, as 16-bit lanes.
+__attribute__((target("sse2"))) __m128i ReadTwo(const uint32_t* column, const Tap& t0, const Tap& t1) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + t0.index));  // left0, right0
+    const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + t1.index));  // left1, right1
+    const __m128i both = _mm_unpacklo_epi32(p0, p1);                                         // l0 l1 r0 r1
+    const __m128i left = _mm_unpacklo_epi8(both, zero), right = _mm_unpackhi_epi8(both, zero);
+    const auto w0 = static_cast<short>(t0.weight), w1 = static_cast<short>(t1.weight);
+    const __m128i wb = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
+    const __m128i wa = _mm_sub_epi16(_mm_set1_epi16(256), wb);
+    return Blend16(left, right, wa, wb);
+}
+
+__attribute__((target("sse2"))) void ReadAcrossSse2(const uint32_t* column, const Tap* taps, uint32_t* out, int32_t n) {
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i lo = ReadTwo(column, taps[x], taps[x + 1]);
+        const __m128i hi = ReadTwo(column, taps[x + 2], taps[x + 3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+    ReadAcrossScalar(column, taps + x, out + x, n - x);
+}
+#endif
+
+struct LinearRows {
+    void (*blend)(const uint32_t*, const uint32_t*, uint32_t, uint32_t*, int32_t) = BlendRowsScalar;
+    void (*across)(const uint32_t*, const Tap*, uint32_t*, int32_t) = ReadAcrossScalar;
+};
+
+LinearRows ChooseLinear() {
+    LinearRows rows;
+#if QUOLA_SCALE_X86
+    if (SysCpuFeatures() & kCpuSse2) {
+        rows.blend = BlendRowsSse2;
+        rows.across = ReadAcrossSse2;
+    }
+#endif
+    return rows;
+}
+
 void ScaleLinear(const uint32_t* frame, int32_t fw, int32_t fh, const FramePlace& p, const ScaleTarget& t,
                  const Visible& v, std::vector<uint32_t>& scratch) {
+    static const LinearRows rows = ChooseLinear();
     const int32_t vw = v.x1 - v.x0;
-    scratch.resize(static_cast<size_t>(fw) + static_cast<size_t>(vw) + static_cast<size_t>(2 * vw));
-    uint32_t* column = scratch.data();      // the two source rows filtered into one
-    uint32_t* out = column + fw;            // the target row at 32 bits
-    auto* taps = reinterpret_cast<Tap*>(out + vw);
+    scratch.resize(static_cast<size_t>(fw) + 1u + static_cast<size_t>(vw));
+    uint32_t* column = scratch.data();      // the two source rows filtered into one, one pixel more
+    uint32_t* out = column + fw + 1;        // the target row at 32 bits
+    static std::vector<Tap> across;         // presentation runs on the main thread only
+    across.resize(static_cast<size_t>(vw));
+    Tap* taps = across.data();
     for (int32_t x = 0; x < vw; ++x) taps[x] = TapOf(v.x0 + x - p.x, p.width, fw);
     const int32_t bpp = BytesPerPixel(t.bits);
     for (int32_t y = v.y0; y < v.y1; ++y) {
         const Tap ty = TapOf(y - p.y, p.height, fh);
         const uint32_t* a = frame + static_cast<size_t>(ty.index) * static_cast<size_t>(fw);
         const uint32_t* b = ty.weight ? a + fw : a;
-        for (int32_t x = 0; x < fw; ++x) column[x] = Lerp(a[x], b[x], ty.weight);
-        for (int32_t x = 0; x < vw; ++x) {
-            const Tap tx = taps[x];
-            out[x] = Lerp(column[tx.index], column[tx.weight ? tx.index + 1 : tx.index], tx.weight);
-        }
+        rows.blend(a, b, ty.weight, column, fw);
+        column[fw] = column[fw - 1];
+        rows.across(column, taps, out, vw);
         ConvertRow(out, vw, t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + static_cast<ptrdiff_t>(v.x0) * bpp, t.bits);
     }
 }
