@@ -1,21 +1,69 @@
-# quola_add_game_bundle(TARGET module [DATA dir] NAME "My Game" [ICON png] [INI file])
+# quola_add_game_bundle(TARGET module [DATA dir | PAKS pak-targets...] [FILES files...]
+#                       NAME "My Game" [ICON png] [INI file])
 # A folder and a .tar.gz that a player unpacks and starts with one command:
-#   <id>/quola, picture_codec.dll, prog.dll, <data>.pak (when DATA is given), quola.ini,
+#   <id>/quola, picture_codec.dll, prog.dll, the paks, the FILES, quola.ini,
 #   <id> (the launcher), <id>.desktop and <id>.png
 # where <id> is NAME in lower case with every run of other characters than letters and
-# digits made one '-' ("My Game" gives my-game). The target <module>_bundle builds it in
-# ${CMAKE_CURRENT_BINARY_DIR}/<id>/ and <id>.tar.gz; its properties QUOLA_BUNDLE_DIR and
-# QUOLA_BUNDLE_ARCHIVE hold the paths. ICON defaults to Quola's icon, INI to a quola.ini
-# with log_to_file 1.
+# digits made one '-' ("My Game" gives my-game). The paks are the quola_add_pak targets
+# of PAKS, or DATA packed by a pak target of the bundle's own (<module>_bundle_data);
+# FILES are copied beside them by name (a folder with what it holds). The target
+# <module>_bundle builds it in ${CMAKE_CURRENT_BINARY_DIR}/<id>/ and <id>.tar.gz; its
+# properties QUOLA_BUNDLE_DIR and QUOLA_BUNDLE_ARCHIVE hold the paths. ICON defaults to
+# Quola's icon, INI to a quola.ini with log_to_file 1; an INI that turns developer mode
+# on is shipped as it is, with a warning at configure time.
 set(_QUOLA_BUNDLE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# The value that the host reads for developer_mode from the file ini, as it reads
+# quola.ini (lines over 510 characters aside): each line goes to the first key found in
+# it, which must start the line; the last line that sets the key counts. Sets <out> to
+# the line that turns it on, or "".
+function(_quola_ini_developer_mode ini out)
+  set(${out} "" PARENT_SCOPE)
+  file(SIZE "${ini}" bytes)
+  if(bytes GREATER 1048576)
+    return()  # the host does not read it
+  endif()
+  # Read whole and cut at line feeds by hand: file(STRINGS) would also cut at a vertical
+  # tab or a form feed, which the host reads as white space. A ';' (which would cut a
+  # list element) becomes a ',', which is as far from a setting.
+  file(READ "${ini}" text)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  string(ASCII 11 vertical_tab)
+  string(ASCII 12 form_feed)
+  set(on "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\r.*" "" line "${line}")
+    set(first "")
+    foreach(key enable_console console_toggle_key log_to_file developer_mode)
+      string(FIND "${line}" "${key}" at)
+      if(NOT at EQUAL -1)
+        set(first ${key})
+        break()
+      endif()
+    endforeach()
+    if(first STREQUAL "developer_mode" AND line MATCHES "^developer_mode[ \t${vertical_tab}${form_feed}]*[+-]?([0-9]+)")
+      if(CMAKE_MATCH_1 MATCHES "[1-9]")
+        set(on "${line}")
+      else()
+        set(on "")
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${on}" PARENT_SCOPE)
+endfunction()
+
 function(quola_add_game_bundle)
-  cmake_parse_arguments(B "" "TARGET;DATA;NAME;ICON;INI" "" ${ARGN})
+  cmake_parse_arguments(B "" "TARGET;DATA;NAME;ICON;INI" "PAKS;FILES" ${ARGN})
   foreach(required TARGET NAME)
     if(NOT B_${required})
       message(FATAL_ERROR "quola_add_game_bundle: ${required} is missing")
     endif()
   endforeach()
+  if(B_DATA AND B_PAKS)
+    message(FATAL_ERROR "quola_add_game_bundle(TARGET ${B_TARGET}): DATA or PAKS, not both (DATA is a pak "
+                        "target of the bundle's own; pack the folder with quola_add_pak and name it in PAKS)")
+  endif()
   string(TOLOWER "${B_NAME}" id)
   string(REGEX REPLACE "[^a-z0-9]+" "-" id "${id}")
   string(REGEX REPLACE "^-+" "" id "${id}")
@@ -30,15 +78,60 @@ function(quola_add_game_bundle)
 
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/${id}")
   set(archive "${CMAKE_CURRENT_BINARY_DIR}/${id}.tar.gz")
-  # The pak, when the game has data: copied in with the other files.
-  set(pak_copy "")
-  set(pak_depends "")
+  # The names the bundle's own files take: a pak or a loose file may not take them.
+  set(taken quola picture_codec.dll prog.dll quola.ini ${id} ${id}.desktop ${id}.png logs screenshots)
+  # The paks, copied in with the other files.
+  set(paks ${B_PAKS})
   if(B_DATA)
-    set(pak_target ${B_TARGET}_bundle_data)
-    quola_add_pak(${pak_target} DIR "${B_DATA}")
-    get_target_property(pak ${pak_target} QUOLA_PAK_FILE)
-    set(pak_copy COMMAND ${CMAKE_COMMAND} -E copy "${pak}" "${folder}/")
-    set(pak_depends ${pak_target} "${pak}")
+    set(paks ${B_TARGET}_bundle_data)
+    quola_add_pak(${B_TARGET}_bundle_data DIR "${B_DATA}")
+  endif()
+  set(pak_copy "")
+  set(pak_files "")
+  foreach(p ${paks})
+    if(TARGET ${p})
+      get_target_property(pak ${p} QUOLA_PAK_FILE)
+      if(NOT pak)
+        message(FATAL_ERROR "quola_add_game_bundle(TARGET ${B_TARGET}): PAKS names ${p}, which is not a "
+                            "quola_add_pak target")
+      endif()
+      get_filename_component(pak_name "${pak}" NAME)
+      if(pak_name IN_LIST taken)
+        message(FATAL_ERROR "quola_add_game_bundle(TARGET ${B_TARGET}): two paks named ${pak_name}")
+      endif()
+      list(APPEND taken ${pak_name})
+    endif()
+    # A target made after this call is found when the build is generated.
+    list(APPEND pak_files "$<TARGET_PROPERTY:${p},QUOLA_PAK_FILE>")
+  endforeach()
+  if(pak_files)
+    set(pak_copy COMMAND ${CMAKE_COMMAND} -E copy ${pak_files} "${folder}/")
+  endif()
+  # The loose files, by name; those of a folder that exists now are dependencies too.
+  set(files "")
+  set(file_depends "")
+  foreach(f ${B_FILES})
+    get_filename_component(f "${f}" ABSOLUTE)
+    get_filename_component(file_name "${f}" NAME)
+    if(file_name IN_LIST taken)
+      message(FATAL_ERROR "quola_add_game_bundle(TARGET ${B_TARGET}): FILES names ${f}, whose name "
+                          "${file_name} the bundle gives to a file of its own or another file (the host's "
+                          "settings go in INI)")
+    endif()
+    list(APPEND taken ${file_name})
+    list(APPEND files "${f}")
+    if(IS_DIRECTORY "${f}")
+      file(GLOB_RECURSE inside CONFIGURE_DEPENDS "${f}/*")
+      list(APPEND file_depends ${inside})
+    else()
+      list(APPEND file_depends "${f}")
+    endif()
+  endforeach()
+  set(files_copy "")
+  if(files)
+    string(REPLACE ";" "|" joined "${files}")
+    set(files_copy COMMAND ${CMAKE_COMMAND} "-DFILES=${joined}" "-DDESTINATION=${folder}"
+                           -P "${_QUOLA_BUNDLE_DIR}/QuolaCopyInto.cmake")
   endif()
 
   # The launcher, the desktop entry and quola.ini, made now.
@@ -106,6 +199,17 @@ Categories=Game;
 ")
   if(B_INI)
     get_filename_component(ini "${B_INI}" ABSOLUTE)
+    # The file reaches players as it is: developer mode there would reload any prog.dll
+    # written into the game folder and tell the game it runs for its developer.
+    if(EXISTS "${ini}" AND NOT IS_DIRECTORY "${ini}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ini}")
+      _quola_ini_developer_mode("${ini}" developer_line)
+      if(NOT developer_line STREQUAL "")
+        message(WARNING "quola_add_game_bundle(TARGET ${B_TARGET}): the INI ${ini} turns developer mode on "
+                        "('${developer_line}'), and the bundle ships it to players as it is: give the bundle "
+                        "an INI without it")
+      endif()
+    endif()
   else()
     set(ini "${made}/quola.ini")
     file(WRITE "${ini}" "log_to_file 1\n")
@@ -119,11 +223,12 @@ Categories=Game;
     COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${B_TARGET}>" "${folder}/prog.dll"
     COMMAND ${CMAKE_COMMAND} -E copy "${made}/${id}" "${made}/${id}.desktop" "${folder}/"
     ${pak_copy}
+    ${files_copy}
     COMMAND ${CMAKE_COMMAND} -E copy "${ini}" "${folder}/quola.ini"
     COMMAND ${CMAKE_COMMAND} -E copy "${icon}" "${folder}/${id}.png"
     COMMAND ${CMAKE_COMMAND} -E tar czf "${archive}" "${id}"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    DEPENDS ${B_TARGET} ${pak_depends} Quola::quola Quola::picture_codec "${icon}" "${ini}"
+    DEPENDS ${B_TARGET} ${paks} ${pak_files} ${file_depends} Quola::quola Quola::picture_codec "${icon}" "${ini}"
     COMMENT "Bundling ${B_NAME} into ${id}.tar.gz"
     VERBATIM)
   add_custom_target(${B_TARGET}_bundle ALL DEPENDS "${archive}")

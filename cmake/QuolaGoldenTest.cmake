@@ -1,5 +1,7 @@
 # Run by the tests of quola_add_golden_test (cmake -P): a fresh game folder, then
-# quola-run --fast with the golden comparison; fails with quola-run's report.
+# quola-run --fast with the golden comparison; fails with quola-run's report. With
+# CAPTURE (the target <name>_capture) the same run writes every frame into that folder
+# instead of comparing, for the game maker to pick the goldens from.
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
 file(COPY_FILE "${MODULE}" "${FOLDER}/prog.dll")
@@ -13,13 +15,18 @@ if(NOT FRAMES)
   list(POP_BACK goldens last)
   string(REGEX REPLACE "^frame_0*([0-9]+)\\.png$" "\\1" FRAMES "${last}")
   if(NOT FRAMES MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "no golden pictures frame_NNNNNN.png in ${GOLDEN}")
+    message(FATAL_ERROR "no golden pictures frame_NNNNNN.png in ${GOLDEN} (give FRAMES to capture the first ones)")
   endif()
 endif()
-set(args --headless --video "${VIDEO}" --fast --frames "${FRAMES}" --frame-time "${FRAME_TIME}"
-         --golden "${GOLDEN}" --timeout 100)
-if(NOT TOLERANCE EQUAL 0)
-  list(APPEND args --tolerance "${TOLERANCE}")
+set(args --headless --video "${VIDEO}" --fast --frames "${FRAMES}" --frame-time "${FRAME_TIME}" --timeout 100)
+if(CAPTURE)
+  file(REMOVE_RECURSE "${CAPTURE}")
+  list(APPEND args --capture-every 1 --out "${CAPTURE}")
+else()
+  list(APPEND args --golden "${GOLDEN}")
+  if(NOT TOLERANCE EQUAL 0)
+    list(APPEND args --tolerance "${TOLERANCE}")
+  endif()
 endif()
 if(INPUT)
   list(APPEND args --input "${INPUT}")
@@ -32,4 +39,8 @@ execute_process(COMMAND "${QUOLA_RUN}" ${args} "${FOLDER}" RESULT_VARIABLE code 
 message("${report}")
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "quola-run ended with ${code}; the game folder is ${FOLDER}")
+endif()
+if(CAPTURE)
+  message("frames 1 to ${FRAMES} are in ${CAPTURE}: look at them, and copy those that the test is to compare "
+          "into ${GOLDEN}")
 endif()

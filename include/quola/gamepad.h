@@ -3,9 +3,10 @@
    Obtain the table with GetInterface("Gamepad", "GetInterface"); the first request
    starts controller support. A pad keeps its slot (0 .. QUO_GAMEPAD_SLOTS - 1) while it
    is connected; a new pad takes the lowest free slot. Connects (also of the pads present
-   at the first request), disconnects and button changes arrive at the module's Event
-   callback as the event types below, in order with the other input. Every operation
-   runs on the main thread; reads reflect the events delivered so far. */
+   at the first request, and of those connected at a hot reload, to the new build),
+   disconnects and button changes arrive at the module's Event callback as the event
+   types below, in order with the other input. Every operation runs on the main
+   thread; reads reflect the events delivered so far. */
 #ifndef QUOLA_GAMEPAD_H
 #define QUOLA_GAMEPAD_H
 

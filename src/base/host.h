@@ -8,7 +8,8 @@
 
 struct HostState {
     ProgInterface* prog = nullptr;   // the module's record, null once unloaded
-    ProgParams params{};             // the host's copy (may hold forced defaults)
+    ProgParams params{};             // the host's copy (may hold forced defaults); written
+                                     // only through base/module_params.h
     uint8_t running = 0;
     uint8_t quit_requested = 0;
     uint8_t video_reinitialised = 0;
@@ -52,7 +53,8 @@ bool HasEventCallback();
 
 // Hooks for a program that drives the host from outside (quola-run: frame capture,
 // scripted input, a chosen end). All null or zero in the plain quola, which then runs
-// exactly as it would without them. Defined in startup.cpp.
+// exactly as it would without them. No drawing back-end fills these: a back-end's
+// entries are in its record (base/drawing_backend.h).
 struct HostHooks {
     // After the module's record is taken, before the host reads its request.
     void (*module_loaded)(ProgInterface* prog) = nullptr;
@@ -70,9 +72,5 @@ struct HostHooks {
     FrameWait (*frame_wait)(uint32_t last, int32_t period_ms) = nullptr;
     // True: the mixer starts without its feeding thread; the driver calls MIXR_Update.
     bool mixer_without_thread = false;
-    // Filled by a drawing back-end whose frame is not the software frame buffer (OpenGL):
-    // copies the frame last presented as 0xAARRGGBB words, top row first, into
-    // width * height words; false when it cannot. Null: read gfx.frame_buffer.
-    bool (*read_frame)(uint32_t* pixels, int32_t width, int32_t height) = nullptr;
 };
 extern HostHooks host_hooks;

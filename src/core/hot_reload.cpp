@@ -2,8 +2,9 @@
 // does not load changes nothing), the old module saves its state and shuts down, is
 // unloaded (prog_module.cpp puts back what the host kept of it), and the new record
 // takes its place with the host's parameters, so the window, the mixer and every cache
-// run on. The copy is removed once it is mapped. The same watch serves the reload of
-// bitmaps whose files change (asset_reload.cpp).
+// run on; the pads connected are announced to the new module again. The copy is
+// removed once it is mapped. The same watch serves the reload of bitmaps whose files
+// change (asset_reload.cpp).
 #include "core/hot_reload.h"
 
 #include <cstdio>
@@ -13,9 +14,11 @@
 
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "core/asset_reload.h"
 #include "core/prog_module.h"
 #include "core/services.h"
+#include "input/gamepad.h"
 #include "quola/hotreload.h"
 #include "sys/clock.h"
 #include "sys/dynlib.h"
@@ -55,12 +58,7 @@ void Start() {
 // The new record takes the host's parameters (the window, sound and network were made
 // with them); only its frame period counts at once.
 void Adopt(ProgInterface* record, const ProgInterface* old) {
-    int32_t period = record->params.frame_period_ms;
-    if (period < 1) period = 1;
-    if (period > 500) period = 500;
-    // Deliberate: docs/deliberate-behaviours.md#reload-keeps-params
-    record->params = old->params;
-    record->params.frame_period_ms = period;
+    AdoptReloadedParams(*record, *old);
     record->core = &core_interface;
     if (!std::memchr(record->name, 0, sizeof record->name)) std::snprintf(record->name, sizeof record->name, "%s", old->name);
 }
@@ -143,6 +141,11 @@ bool ReloadProgModule(const char* file_name) {
     }
     Log("hot reload: the new module starts (%s)\n",
         saved >= 0 && restore ? "its state handed over" : "without a state handed over");
+    // The pads connected now come to the new module as to a first request: their
+    // connect events, at the next message pump (after Init, before its first frame).
+    if (const int pads = AnnounceGamepadsAgain())
+        Log("hot reload: the new module gets the connect events of %d connected gamepad%s\n", pads,
+            pads == 1 ? "" : "s");
     bool init_ok;
     {
         RunningCallback running("Init");

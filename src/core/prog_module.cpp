@@ -10,12 +10,11 @@
 #include "audio/audio_services.h"
 #include "base/codec_binding.h"
 #include "base/config.h"
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "core/hot_reload.h"
 #include "core/services.h"
-#include "gfx/gfx_services.h"
-#include "gfx/gfx_state.h"
 #include "sys/dynlib.h"
 
 namespace {
@@ -42,16 +41,16 @@ void CopySlots(void* table, const void* own, const std::vector<size_t>& slots) {
         std::memcpy(static_cast<unsigned char*>(table) + at, static_cast<const unsigned char*>(own) + at, sizeof(Slot));
 }
 
-// The services table as the host has it now (the drawing back-end's entries included),
-// built aside: the table itself and the sequence hook stay as they are.
+// The services table as the host has it now (the running drawing back-end's entries
+// included), built aside: the table itself and the running back-end stay as they are.
 CoreInterface HostOwnServices() {
     const CoreInterface current = core_interface;
-    void (*const sequence_hook)() = PostSequenceHook;
-    BuildCoreInterface();
-    if (gfx.backend.restore_services) gfx.backend.restore_services();
+    const DrawingBackend* const running = drawing_backend;
+    BuildCoreInterface();  // installs the software record on the way
+    if (running->write_services) running->write_services();
     const CoreInterface own = core_interface;
     core_interface = current;
-    PostSequenceHook = sequence_hook;
+    drawing_backend = running;  // the aside build changed nothing for the running back-end
     return own;
 }
 

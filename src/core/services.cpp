@@ -109,7 +109,7 @@ CoreInterface* BuildCoreInterface() {
     t.ReadBlock = ReadBlock;
     t.Quit = Quit;
     t.ValidateRegistry = ValidateRegistry;
-    InstallSoftwareServices();
+    InstallDrawingBackend(software_backend);
     t.NET_StartServer = NET_StartServer;
     t.NET_ConnectServer = NET_ConnectServer;
     t.NET_CloseNet = NET_CloseNet;

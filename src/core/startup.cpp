@@ -15,6 +15,7 @@
 #include "base/frame_timing.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "base/output_folder.h"
 #include "core/hot_reload.h"
 #include "core/prog_module.h"
@@ -47,24 +48,11 @@ constexpr int kVkCapital = 0x14;
 constexpr int kVkControl = 0x11;
 constexpr int kVkLaunchMail = 0xB4;
 
-bool ValidAudioRate(int32_t rate) {
-    static const int32_t kRates[] = {8000, 11025, 16000, 22050, 44100, 48000};
-    for (int32_t r : kRates)
-        if (r == rate) return true;
-    return false;
-}
-
 // Ensures the record's name is terminated within its 256 bytes.
 void FixModuleName(ProgInterface* prog) {
     if (std::memchr(prog->name, 0, sizeof prog->name)) return;
     std::memset(prog->name, 0, sizeof prog->name);
     std::snprintf(prog->name, sizeof prog->name, "%s", kUntitled);
-}
-
-void WriteDeveloperMode() {
-    uint8_t flag = config.developer_mode != 0 ? 1 : 0;
-    host.prog->params.developer_mode = flag;
-    host.params.developer_mode = flag;
 }
 
 [[noreturn]] void ShutdownAfterModule();
@@ -231,8 +219,8 @@ int QuolaMain() {
         Log("> game folder '%s'\n", game_folder_beside_executable.c_str());
     }
     if (not_writable.empty()) ReportStreams(streams, "logs/");
-    // The replaceable hooks: pixel preparation and the play-list loader.
-    CreateHwSurface = SoftwareCreateHwSurface;
+    // The replaceable play-list loader (the pixel preparation is the drawing back-end's,
+    // whose software record BuildCoreInterface installed).
     InstallPlaylistLoader();
     // The game module and its record.
     ProgInterface* prog = LoadProgModule("prog.dll");
@@ -251,12 +239,9 @@ int QuolaMain() {
         // Deliberate: docs/deliberate-behaviours.md#exit-code-minus-one
         return -1;
     }
-    // The frame period clamped once, the services table handed over, the parameters copied.
-    // Deliberate: docs/deliberate-behaviours.md#frame-period-once
-    if (prog->params.frame_period_ms < 1) prog->params.frame_period_ms = 1;
-    if (prog->params.frame_period_ms > 500) prog->params.frame_period_ms = 500;
+    // The frame period clamped once, the parameters taken, the services table handed over.
+    TakeModuleParams(*prog);
     prog->core = &core_interface;
-    host.params = prog->params;
     // The engine: codec module, video, sound and network.
     Log("=> Config %d%d%d\n", config.enable_console, config.log_to_file, config.allow_3d_acceleration);
     Log("=> Core init\n");
@@ -271,7 +256,7 @@ int QuolaMain() {
     Log("=> Prog init\n");
     Log("> prog '%s'\n", prog->name);
     Log("> prog version %.2f\n", static_cast<double>(prog->version));
-    WriteDeveloperMode();
+    SetDeveloperModeFlag(config.developer_mode != 0 ? 1 : 0);
     // The module's Init; a refusal shuts down without the loop and without Shutdown.
     bool init_ok;
     {
@@ -305,34 +290,12 @@ bool InitCore() {
     // Like the other entries, the message function may be missing from a replacement codec.
     if (picture_codec->SetMessageFunction) picture_codec->SetMessageFunction(CodecLogSink);
 
-    ProgParams& p = host.params;
-    Log("> video parms: %dx%dx%d ", p.width, p.height, p.bpp);
-    Log("%s", p.windowed ? "windowed" : "fullscreen");
-    if (!p.windowed && (p.width <= 0 || p.height <= 0)) {
-        Log(" ... invalid => forcing ok\n");
-        p.width = 640;
-        p.height = 480;
-        p.bpp = 32;
-        p.windowed = 0;
-        // This line has no line feed: it runs on into the next log line.
-        Log("Prog Video parms: %dx%dx%d fullscreen", p.width, p.height, p.bpp);
-    } else {
-        Log("\n");
-    }
-    Log("> audio parms: %dHz stereo output with %d channels", p.audio_rate, p.audio_channels);
-    if (p.audio_channels < 1 || !ValidAudioRate(p.audio_rate)) {
-        Log(" ... invalid  => forcing ok\n");
-        p.audio_rate = 44100;
-        p.audio_channels = 32;
-        Log("Progs Audio parms: %dHz stereo output with %d channels ... ok\n", p.audio_rate, p.audio_channels);
-    } else {
-        Log("\n");
-    }
+    ForceUsableHostParams();
     Log("> video & core init\n");
     if (!StartVideo()) return false;
     Log("> audio init\n");
     host.audio_present = StartAudio() ? 1 : 0;
-    if (p.use_network) {
+    if (host.params.use_network) {
         Log("> net init\n");
         NET_Init();
     }

@@ -12,6 +12,7 @@
 #include "base/host.h"
 #include "base/log.h"
 #include "sys/fs.h"
+#include "sys/output_file.h"
 #include "sys/user_data.h"
 
 namespace {
@@ -33,7 +34,7 @@ const char* GameName() { return host.prog ? host.prog->name : ""; }
 std::string OwnerOf(const std::string& folder) {
     std::string error;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFileBeneath(folder, kOwnerFile, &size, &error);
+    FILE* f = SysOpenInputFileBeneath(folder.c_str(), kOwnerFile, kNoSizeLimit, &size, &error);
     if (!f) return {};
     char text[256] = "";
     const size_t n = std::fread(text, 1, sizeof text - 1, f);
@@ -123,7 +124,7 @@ FILE* OpenUserFile(const char* name, int32_t* size_out) {
     std::string root, error;
     if (!CheckName(name, "open", root)) return nullptr;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFileBeneath(root, name, &size, &error);
+    FILE* f = SysOpenInputFileBeneath(root.c_str(), name, kNoSizeLimit, &size, &error);
     if (!f) {
         Log("user files: '%s' not opened: %s\n", name, error.c_str());
         return nullptr;
@@ -140,7 +141,7 @@ int32_t ReadUserFile(const char* name, void* buffer, int32_t capacity) {
     std::string root, error;
     if (!CheckName(name, "read", root)) return -1;
     int64_t size = 0;
-    FILE* f = SysOpenRegularFileBeneath(root, name, &size, &error);
+    FILE* f = SysOpenInputFileBeneath(root.c_str(), name, kNoSizeLimit, &size, &error);
     if (!f) {
         Log("user files: '%s' not read: %s\n", name, error.c_str());
         return -1;
@@ -179,7 +180,7 @@ uint8_t WriteUserFile(const char* name, const void* data, int32_t size) {
 uint8_t RenameUserFile(const char* from, const char* to) {
     std::string root, error;
     if (!CheckName(from, "rename", root) || !CheckName(to, "rename", root)) return 0;
-    if (!SysRenameBeneath(root, from, to, &error)) {
+    if (!SysRenameBeneath(root.c_str(), from, to, &error)) {
         Log("ERROR: user files: '%s' not renamed to '%s': %s\n", from, to, error.c_str());
         return 0;
     }
@@ -189,7 +190,7 @@ uint8_t RenameUserFile(const char* from, const char* to) {
 uint8_t DeleteUserFile(const char* name) {
     std::string root, error;
     if (!CheckName(name, "delete", root)) return 0;
-    if (!SysRemoveFileBeneath(root, name, &error)) {
+    if (!SysRemoveFileBeneath(root.c_str(), name, &error)) {
         Log("ERROR: user files: '%s' not removed: %s\n", name, error.c_str());
         return 0;
     }

@@ -1,6 +1,7 @@
 // The resource base, path resolution and the five file services of the table:
 // names resolve against the base and are served from the open resource pak first,
-// then from the file system. Also ReadResource, the whole-file helper of the loaders.
+// then from the file system. Also the whole-file helpers of the loaders: ReadResource,
+// and ReadPakMember and ResourceExists for a path already resolved.
 #include "files/files.h"
 
 #include <cstdlib>
@@ -186,20 +187,43 @@ int32_t ReadBlock(void* buffer, int32_t size, FILE* stream) {
 
 }  // extern "C"
 
+bool ReadPakMember(const char* resolved, unsigned char*& data, int32_t& size_out) {
+    data = nullptr;
+    if (main_pak.file == nullptr || resolved == nullptr) return false;
+    PakEntry entry;
+    FILE* stream = FindPakMember(main_pak, entry, resolved, "rb");
+    if (stream == nullptr) return false;
+    data = ReadAll(stream, entry.size);
+    std::fclose(stream);
+    size_out = static_cast<int32_t>(entry.size);
+    return true;
+}
+
+bool ResourceExists(const char* resolved) {
+    if (main_pak.file != nullptr) {
+        PakEntry entry;
+        if (FILE* stream = FindPakMember(main_pak, entry, resolved, "rb")) {
+            std::fclose(stream);
+            return true;
+        }
+    }
+    FILE* stream = SysOpenInputFile(resolved, "rb", kNoSizeLimit, nullptr, nullptr);
+    if (stream == nullptr) return false;
+    std::fclose(stream);
+    return true;
+}
+
 unsigned char* ReadResource(const char* name, int32_t* size_out, std::string* refusal) {
     if (refusal != nullptr) refusal->clear();
     const char* resolved = ResolvePath(name);
     if (resolved == nullptr) return nullptr;
 
-    if (main_pak.file != nullptr) {
-        PakEntry entry;
-        FILE* stream = FindPakMember(main_pak, entry, resolved, "rb");
-        if (stream != nullptr) {
-            unsigned char* data = ReadAll(stream, entry.size);
-            std::fclose(stream);
-            if (data != nullptr && size_out != nullptr) *size_out = static_cast<int32_t>(entry.size);
-            return data;
-        }
+    unsigned char* member = nullptr;
+    int32_t member_size = 0;
+    if (ReadPakMember(resolved, member, member_size)) {
+        // A member that cannot be read is not looked for on disk.
+        if (member != nullptr && size_out != nullptr) *size_out = member_size;
+        return member;
     }
 
     std::string reason;

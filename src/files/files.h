@@ -26,6 +26,15 @@ int32_t SeekFile(FILE* stream, int32_t offset, int32_t origin);
 int32_t ReadBlock(void* buffer, int32_t size, FILE* stream);
 }
 
+// The open resource pak's member of a resolved path (resource base + name), read whole
+// into a malloc'ed buffer with one zero byte more: true when the pak holds the member,
+// with data null when its bytes cannot be read; false when no pak is open or it holds no
+// such member. *size_out gets the member's length.
+bool ReadPakMember(const char* resolved, unsigned char*& data, int32_t& size_out);
+// Whether a resolved path is served: a member of the open pak, or a regular file on disk
+// (a FIFO or device is never opened for reading here).
+bool ResourceExists(const char* resolved);
+
 // Largest loose file a loader reads whole.
 inline constexpr int64_t kMaxResourceFileBytes = 256LL << 20;
 

@@ -224,23 +224,23 @@ bool WritePak(PakRecord& pak) {
     // Written beside the target and renamed over it only when complete, so a failed
     // build never leaves a truncated pak where a good one stood. A temporary file left
     // by a killed build is replaced; a link standing there is removed, never followed.
-    std::string temp_path = std::string(pak.path) + ".tmp";
     if (!NamesFit(pak)) return false;
+    SysOutputFile out;
     std::string reason;
-    FILE* out = SysCreateOutputFile(temp_path.c_str(), &reason);
-    if (out == nullptr) {
-        Log("ERROR: pak '%s' cannot be created: %s\n", temp_path.c_str(), reason.c_str());
+    if (!SysBeginOutputFile(out, pak.path, &reason)) {
+        Log("ERROR: pak '%s' cannot be created: %s\n", out.temp.c_str(), reason.c_str());
         return false;
     }
 
     int write_errno = 0;
-    const bool written = WriteBody(pak, out, &write_errno);
+    const bool written = WriteBody(pak, out.stream, &write_errno);
     if (written) {
         Log("----------------\n");
         Log("Total %u bytes\n", pak.length);
     }
-    if (SysCommitOutputFile(out, temp_path.c_str(), pak.path, written, reason)) return true;
-    // A failed body gave its own reason (none when it stopped for a reason it logged).
+    if (SysCommitOutputFile(out, written, &reason)) return true;
+    // The commit's reason is the failing step's own (the rename's on every platform,
+    // never errno); a failed body gave its own reason (none when it stopped for a reason it logged).
     if (written)
         Log("ERROR: pak '%s' could not be written: %s\n", pak.path, reason.c_str());
     else if (write_errno != 0)

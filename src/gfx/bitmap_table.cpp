@@ -7,18 +7,15 @@
 #include "base/cache_area.h"
 #include "base/codec_binding.h"
 #include "base/config.h"
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "base/image_file.h"
 #include "base/log.h"
 #include "files/files.h"
-#include "files/pak.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
-#include "sys/fs.h"
 
-uint8_t (*CreateHwSurface)(Bitmap* bitmap) = SoftwareCreateHwSurface;
-void (*PostSequenceHook)(void) = nullptr;
 
 char kUnnamedBitmap[] = "";
 
@@ -44,29 +41,16 @@ Bitmap* SearchBitmap(const char* name) {
 }
 
 void DeleteTexture(Bitmap& b) {
-    if (b.hw_data.texture != 0 && gfx.backend.delete_texture) gfx.backend.delete_texture(&b);
+    if (b.hw_data.texture != 0 && drawing_backend->delete_texture) drawing_backend->delete_texture(&b);
 }
 
-// Reads a pak member of the resolved path whole; null when absent.
-unsigned char* ReadPakMember(const char* path, int32_t* length) {
-    if (main_pak.file == nullptr) return nullptr;
-    PakEntry entry;
-    FILE* stream = FindPakMember(main_pak, entry, path, "rb");
-    if (!stream) return nullptr;
-    unsigned char* data = static_cast<unsigned char*>(std::malloc(entry.size ? entry.size : 1));
-    if (data && entry.size && std::fread(data, entry.size, 1, stream) != 1) {
-        std::free(data);
-        data = nullptr;
-    }
-    std::fclose(stream);
-    *length = static_cast<int32_t>(entry.size);
-    return data;
-}
-
+// The image at a resolved path: the pak member's bytes when the pak holds it, else (or
+// when they do not decode) the file on disk.
 bool DecodeImage(PictureCodecImage& image, const char* path, std::string* refusal) {
     if (!picture_codec) return false;
+    unsigned char* data = nullptr;
     int32_t length = 0;
-    if (unsigned char* data = ReadPakMember(path, &length)) {
+    if (ReadPakMember(path, data, length) && data) {
         // The codec copies what it decodes, so the member's buffer goes at once.
         const bool ok = DecodeImageMemory(image, path, data, length);
         std::free(data);
@@ -100,31 +84,13 @@ void ReleaseFramePixels(Bitmap& frame) {
     frame.pixels = nullptr;
 }
 
-bool ResourceExists(const char* path) {
-    if (main_pak.file != nullptr) {
-        PakEntry entry;
-        if (FILE* stream = FindPakMember(main_pak, entry, path, "rb")) {
-            std::fclose(stream);
-            return true;
-        }
-    }
-    // Only a regular file counts: a FIFO or device is never opened for reading here.
-    FILE* stream = SysOpenInputFile(path, "rb", kNoSizeLimit, nullptr, nullptr);
-    if (!stream) return false;
-    std::fclose(stream);
-    return true;
-}
-
-void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
+void LoadBitmapFile(Bitmap* record, const char* name, const char* path, bool quiet) {
     *record = Bitmap{};
     // Deliberate: docs/deliberate-behaviours.md#failed-loads-cached
     record->name = CopyName(name);
-    char path[kResolvedPathBytes];
-    const char* resolved = ResolvePath(name);
     PictureCodecImage image{};
     std::string refusal;
-    if (!resolved || std::snprintf(path, sizeof path, "%s", resolved) >= static_cast<int>(sizeof path) ||
-        !DecodeImage(image, path, &refusal)) {
+    if (!path || !DecodeImage(image, path, &refusal)) {
         Log("failed: bad or unfound file\n");
         if (!refusal.empty()) Log("> '%s' refused: %s\n", path, refusal.c_str());
         return;
@@ -142,7 +108,8 @@ void LoadBitmapFile(Bitmap* record, const char* name, bool quiet) {
     record->has_alpha = (image.flags & PICTURE_CODEC_HAS_ALPHA) ? 1 : 0;
     record->codec_owned = 1;
     record->mask_alpha = 0;
-    uint8_t (*prepare)(Bitmap*) = CreateHwSurface ? CreateHwSurface : SoftwareCreateHwSurface;
+    uint8_t (*prepare)(Bitmap*) =
+        drawing_backend->prepare_pixels ? drawing_backend->prepare_pixels : SoftwareCreateHwSurface;
     if (!prepare(record)) {
         Log("failed: unable to create hw surface\n");
         return;
@@ -237,8 +204,10 @@ Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t f
 Bitmap* LoadBitmap(const char* name) {
     if (!name) return &cache_area.bitmaps[0];
     if (Bitmap* found = SearchBitmap(name)) return found;
+    // The name is resolved once; every branch reads from this path.
     char path[kResolvedPathBytes] = "";
-    if (const char* resolved = ResolvePath(name)) std::snprintf(path, sizeof path, "%s", resolved);
+    const char* resolved = ResolvePath(name);
+    if (resolved) std::snprintf(path, sizeof path, "%s", resolved);
     const int32_t index = TakeFreeRecord();
     if (cache_area.bitmap_count >= kBitmapTableSize) {
         // Deliberate: docs/deliberate-behaviours.md#full-bitmap-table
@@ -254,7 +223,7 @@ Bitmap* LoadBitmap(const char* name) {
         LoadSequenceDescription(record, name, path);
     } else {
         Log("..caching bitmap '%s' ", name);
-        LoadBitmapFile(record, name, false);
+        LoadBitmapFile(record, name, resolved ? path : nullptr, false);
     }
     return record;
 }
@@ -283,7 +252,8 @@ uint8_t ReleaseBitmap(Bitmap* bitmap) {
             ReleaseFramePixels(*bitmap);
         else
             std::free(bitmap->pixels);
-        if (bitmap->hw_data.hglrc && gfx.backend.destroy_render_target) gfx.backend.destroy_render_target(bitmap);
+        if (bitmap->hw_data.hglrc && drawing_backend->destroy_render_target)
+            drawing_backend->destroy_render_target(bitmap);
         DeleteTexture(*bitmap);
     }
     bitmap->pixels = nullptr;
@@ -312,7 +282,7 @@ uint8_t SetRenderTarget(Bitmap* bitmap, uint32_t flags) {
     }
     if (!bitmap) {
         if (GlBackendActive()) {
-            if (gfx.backend.restore_services) gfx.backend.restore_services();
+            if (drawing_backend->write_services) drawing_backend->write_services();
             return 1;
         }
         gfx.render_target = gfx.frame_buffer;

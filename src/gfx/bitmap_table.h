@@ -1,5 +1,5 @@
 // Internal pieces of the bitmap table shared by the loaders: name comparison, the
-// file loader, the existence test and the sequence branch of LoadBitmap.
+// file loader and the sequence branch of LoadBitmap.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +16,10 @@ bool BitmapNameIs(const Bitmap& record, const char* name);
 char* CopyName(const char* name);
 void FreeBitmapName(Bitmap& record);
 
-// Fills the record from the image file name (resource base + name; pak member first).
-void LoadBitmapFile(Bitmap* record, const char* name, bool quiet);
-// Whether the resolved path exists in the open pak or on disk.
-bool ResourceExists(const char* path);
+// Fills the record named name from the image at path, name already resolved against the
+// resource base (ResolvePath; the pak member first). A null path (the name did not
+// resolve) is a failed load.
+void LoadBitmapFile(Bitmap* record, const char* name, const char* path, bool quiet);
 // Hands codec pixels back (null is ignored).
 void ReleaseFramePixels(Bitmap& frame);
 

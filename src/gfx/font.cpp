@@ -7,6 +7,7 @@
 
 #include "base/cache_area.h"
 #include "base/codec_binding.h"
+#include "base/drawing_backend.h"
 #include "base/log.h"
 #include "files/files.h"
 #include "gfx/bitmap_table.h"
@@ -93,7 +94,8 @@ bool ScanMarkerImage(Font& font, uint8_t* rgba, int32_t width, int32_t height, i
     font.source = nullptr;
     for (int i = 0; i < 256; ++i) font.char_map[i] = static_cast<uint8_t>(i);
 
-    uint8_t (*prepare)(Bitmap*) = CreateHwSurface ? CreateHwSurface : SoftwareCreateHwSurface;
+    uint8_t (*prepare)(Bitmap*) =
+        drawing_backend->prepare_pixels ? drawing_backend->prepare_pixels : SoftwareCreateHwSurface;
     bool all_prepared = true;
     const size_t stride = static_cast<size_t>(width) * 4u;
     uint8_t* bottom = rgba + stride * static_cast<size_t>(height - 1);
@@ -133,8 +135,8 @@ void FlushFontCache() {
     for (int32_t i = 0; i < cache_area.font_count && i < kFontTableSize; ++i) {
         Font& font = cache_area.fonts[i];
         for (FontGlyph& g : font.glyphs)
-            if (g.bitmap.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&g.bitmap);
-        if (font.atlas.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&font.atlas);
+            if (g.bitmap.hw_data.texture && drawing_backend->delete_texture) drawing_backend->delete_texture(&g.bitmap);
+        if (font.atlas.hw_data.texture && drawing_backend->delete_texture) drawing_backend->delete_texture(&font.atlas);
         FreeFontGlyphs(font);
         std::free(font.name);
         font = Font{};
@@ -188,8 +190,8 @@ bool ReloadFontInPlace(Font* font) {
         return false;
     }
     for (FontGlyph& g : font->glyphs)
-        if (g.bitmap.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&g.bitmap);
-    if (font->atlas.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&font->atlas);
+        if (g.bitmap.hw_data.texture && drawing_backend->delete_texture) drawing_backend->delete_texture(&g.bitmap);
+    if (font->atlas.hw_data.texture && drawing_backend->delete_texture) drawing_backend->delete_texture(&font->atlas);
     std::free(font->atlas.pixels);
     FreeFontGlyphs(*font);
     *font = scratch;

@@ -59,20 +59,21 @@ extern "C" uint8_t SaveFont(Font* font, const char* path) {
     // Written to a temporary file beside the target and renamed over it only when
     // complete: a full disk or a killed save never leaves half a font where one stood.
     // A temporary file left behind is replaced; a link there is removed, not followed.
-    const std::string temp_path = std::string(path) + ".tmp";
+    SysOutputFile out;
     std::string reason;
-    FILE* file = SysCreateOutputFile(temp_path.c_str(), &reason);
+    const bool created = SysBeginOutputFile(out, path, &reason);
     Log("..saving font '%s' ", path);
-    if (!file) {
+    if (!created) {
         Log(" FAILED\n");
-        Log("ERROR: font '%s' cannot be created: %s\n", temp_path.c_str(), reason.c_str());
+        Log("ERROR: font '%s' cannot be created: %s\n", out.temp.c_str(), reason.c_str());
         return 0;
     }
     Log("\n");
     Writer w;
     Encode(*font, w);
-    const bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), file) == w.bytes.size();
-    if (!SysCommitOutputFile(file, temp_path.c_str(), path, written, reason)) {
+    const bool written = std::fwrite(w.bytes.data(), 1, w.bytes.size(), out.stream) == w.bytes.size();
+    // The reason is the failing step's own (the rename's on every platform), never errno.
+    if (!SysCommitOutputFile(out, written, &reason)) {
         Log("ERROR: writing font '%s' failed: %s\n", path, reason.c_str());
         return 0;
     }

@@ -1,5 +1,4 @@
-// Bitmaps, software drawing, sequences and fonts: the services and hooks this
-// folder owns.
+// Bitmaps, software drawing, sequences and fonts: the services this folder owns.
 #pragma once
 #include <cstdint>
 #include "quola/bitmap.h"
@@ -33,11 +32,8 @@ void DrawLine(int32_t ignored, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 int32_t DrawTextString(Font* font, int32_t x, int32_t y, const char* text);
 int32_t MeasureTextString(Font* font, const char* text);
 
-// The replaceable pixel preparation hook and its software version.
-extern uint8_t (*CreateHwSurface)(Bitmap* bitmap);
+// The software pixel preparation (both back-ends' prepare_pixels, base/drawing_backend.h).
 uint8_t SoftwareCreateHwSurface(Bitmap* bitmap);
-// The post-sequence hook, set to do nothing by InstallSoftwareServices.
-extern void (*PostSequenceHook)(void);
 
 // Shutdown steps: bitmap records and frames, then font glyphs and atlases.
 void FlushBitmapCache();

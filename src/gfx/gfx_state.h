@@ -1,6 +1,5 @@
 // The 2D drawing state of the process: blend entry and span table, global alpha,
-// draw colour, render target and frame buffer, text layout, and the hooks through
-// which an OpenGL back-end takes part in bitmap release and sequence loading.
+// draw colour, render target and frame buffer, text layout.
 #pragma once
 #include <cstdint>
 
@@ -8,18 +7,6 @@
 #include "quola/bitmap.h"
 
 inline constexpr int kSpanModes = 32;
-
-// What a hardware back-end does to bitmaps; every hook may be null (software mode).
-struct GfxBackendHooks {
-    // Deletes the bitmap's texture, sets texture to 0 and lowers the texture-memory total.
-    void (*delete_texture)(Bitmap* bitmap) = nullptr;
-    // Tears down a render target's buffer and context (hw_data.hglrc set).
-    void (*destroy_render_target)(Bitmap* bitmap) = nullptr;
-    // Builds the texture of a freshly loaded sequence frame.
-    void (*build_frame_texture)(Bitmap* frame) = nullptr;
-    // Writes the back-end's drawing services into the table again (SetRenderTarget(null)).
-    void (*restore_services)() = nullptr;
-};
 
 struct GfxState {
     int32_t blend_mode = 1;
@@ -35,7 +22,6 @@ struct GfxState {
     const SpanKernels* kernels = &kScalarKernels;  // the row kernels the routines run
     int32_t text_flags = 0;
     int32_t wrap_width = 0;
-    GfxBackendHooks backend;
 };
 extern GfxState gfx;
 

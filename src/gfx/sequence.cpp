@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "files/files.h"
@@ -58,12 +59,13 @@ void FinishSequence(Bitmap* record) {
         ShowFirstFrame(record);
     else
         record->num_frames = 0;
-    if (PostSequenceHook) PostSequenceHook();
+    if (drawing_backend->after_sequence) drawing_backend->after_sequence();
 }
 
-void LoadFrame(Bitmap& frame, const char* name, float delay) {
-    LoadBitmapFile(&frame, name, true);
-    if (GlBackendActive() && gfx.backend.build_frame_texture) gfx.backend.build_frame_texture(&frame);
+// A frame named name, read from path (the name already resolved).
+void LoadFrame(Bitmap& frame, const char* name, const char* path, float delay) {
+    LoadBitmapFile(&frame, name, path, true);
+    if (GlBackendActive() && drawing_backend->upload_bitmap) drawing_backend->upload_bitmap(&frame);
     frame.frame_delay = delay;
 }
 
@@ -74,7 +76,7 @@ void DropFrames(Bitmap* record) {
         Bitmap& frame = record->frames[f];
         if (frame.borrowed) continue;
         FreeBitmapName(frame);
-        if (frame.hw_data.texture && gfx.backend.delete_texture) gfx.backend.delete_texture(&frame);
+        if (frame.hw_data.texture && drawing_backend->delete_texture) drawing_backend->delete_texture(&frame);
         ReleaseFramePixels(frame);
     }
     std::free(record->frames);
@@ -120,7 +122,7 @@ void LoadNumberedSequence(Bitmap* record, const char* name, const char* path) {
         if (!paths.Format(buffer, sizeof buffer, i) || !ResourceExists(buffer)) continue;
         char frame_name[kResolvedPathBytes];
         if (!names.Format(frame_name, sizeof frame_name, i)) continue;
-        LoadFrame(record->frames[loaded++], frame_name, kDefaultFrameDelay);
+        LoadFrame(record->frames[loaded++], frame_name, buffer, kDefaultFrameDelay);
     }
     Log("ok.\n");
     if (record->frames && record->pingpong) {
@@ -185,7 +187,7 @@ void LoadSequenceDescription(Bitmap* record, const char* name, const char* path)
 
             char frame_name[kResolvedPathBytes];
             char resolved[kResolvedPathBytes];
-            // The frames are tested where LoadBitmapFile will read them: resource base + name.
+            // The frames are tested where they are read: resource base + name, resolved once.
             auto exists = [&](int32_t i) {
                 if (!names.Format(frame_name, sizeof frame_name, i)) return false;
                 const char* r = ResolvePath(frame_name);
@@ -217,7 +219,8 @@ void LoadSequenceDescription(Bitmap* record, const char* name, const char* path)
             Log("(%d frames) ", record->num_frames);
             int32_t loaded = 0;
             for (int32_t i = 0; i < kMaxFrameNumber && loaded < record->num_frames; ++i)
-                if (exists(i)) LoadFrame(record->frames[loaded++], frame_name, static_cast<float>(delay) * 0.001f);
+                if (exists(i))
+                    LoadFrame(record->frames[loaded++], frame_name, resolved, static_cast<float>(delay) * 0.001f);
         }
     }
     record->frame_delay = static_cast<float>(delay) * 0.001f;

@@ -103,13 +103,11 @@ void InitSpanTableWithFeatures(uint32_t features) {
 void InitSpanTable() { InitSpanTableWithFeatures(SysCpuFeatures()); }
 
 void ResetGfxState() {
-    GfxBackendHooks hooks = gfx.backend;
     const SpanKernels* kernels = gfx.kernels;
     SpanRoutine table[kSpanModes][kSpanModes];
     for (int m = 0; m < kSpanModes; ++m)
         for (int s = 0; s < kSpanModes; ++s) table[m][s] = gfx.span_table[m][s];
     gfx = GfxState{};
-    gfx.backend = hooks;
     gfx.kernels = kernels;
     for (int m = 0; m < kSpanModes; ++m)
         for (int s = 0; s < kSpanModes; ++s) gfx.span_table[m][s] = table[m][s];

@@ -1,12 +1,17 @@
-// The OpenGL back-end's operations for video start-up and the rest of the engine:
-// detection, start and teardown, the services installer, texture building and the
-// rebuild of render targets after a restart.
+// The OpenGL back-end's record and its operations for video start-up and the rest of the
+// engine: detection, start and teardown, the services installer, texture building and
+// the rebuild of render targets after a restart.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "base/drawing_backend.h"
 #include "quola/bitmap.h"
 #include "quola/font.h"
+
+// The OpenGL back-end's record (src/gl/gl_backend.cpp). Tests may empty it: OpenGL then
+// counts as absent.
+extern DrawingBackend opengl_backend;
 
 // True when the OpenGL library can be loaded and the window system offers OpenGL.
 bool DetectOpenGL();
@@ -25,6 +30,11 @@ void UploadFont(Font* font);
 // texture of its size (cleared to opaque magenta, as a new target); true when the
 // bitmap is a render target and was handled here.
 bool RebuildRenderTarget(Bitmap* bitmap);
+// Releases a render target's framebuffer and context record (ReleaseBitmap's step); also
+// after OpenGL has stopped, for a target that outlived it.
+void DestroyRenderTarget(Bitmap* bitmap);
+// The OpenGL texture memory total; it keeps the last count after OpenGL stops.
+int32_t GlTextureMemory();
 // Presents the frame (the back buffer of the main window).
 void SwapGlBuffers();
 // The frame being drawn (the current read buffer) at the video size as 32-bit B, G, R, A

@@ -40,8 +40,11 @@ void DrawBitmapCombined(Bitmap* bitmap, Bitmap* second, float x, float y);
 
 // "PixelFormat: %d ColorBits, %d DepthBits\n".
 void LogPixelFormat(const GlPixelFormat& format);
-// Takes the back-end's hooks out of gfx and the window procedure again.
-void ClearGlHooks();
+// The OpenGL record's window and frame-capture entries (gl_start.cpp).
+struct MainWindowGeometry;
+void GlQueryGeometry(MainWindowGeometry& geometry);
+bool GlSwitchDisplayMode(bool active);
+bool GlReadFrameForDriver(uint32_t* pixels, int32_t width, int32_t height);
 // Deletes every texture the host knows of (bitmaps, frames, atlases) and lowers the total.
 void ReleaseAllTextures();
 
@@ -52,8 +55,6 @@ Bitmap* CreateRenderTarget(const char* name, int32_t width, int32_t height);
 // (or the table is full).
 Bitmap* TakeNamedRecord(const char* name);
 bool MakeTargetCurrent(Bitmap* bitmap);
-// Releases a render target's framebuffer and context record (ReleaseBitmap's step).
-void DestroyRenderTarget(Bitmap* bitmap);
 // The screen context's record becomes the one in force (at context creation).
 void ActivateScreenContext();
 // Forgets every render target's framebuffer (its context is gone) before a teardown.

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The post-sequence hook's empty version (the core's NoOp is not linked into every user).
-void NoPostSequence() {}
-
 constexpr GLenum kBlendFactors[6] = {GL_ZERO, GL_ONE, GL_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
                                      GL_ONE_MINUS_DST_ALPHA};
 
@@ -77,7 +74,6 @@ void InstallGLServices() {
     t.DrawBitmapBeamColors = opengl::DrawBitmapBeamColors;
     t.DrawLine = opengl::DrawLine;
     t.DrawBitmapCombined = opengl::DrawBitmapCombined;
-    PostSequenceHook = NoPostSequence;
 }
 
 void Setup2DState(int32_t width, int32_t height, GlOrientation orientation) {
@@ -173,7 +169,8 @@ Font* LoadFont(const char* name) {
 uint8_t SetRenderTarget(Bitmap* bitmap, uint32_t flags) {
     if (flags & QUO_GL_RENDER_TARGET) return MakeTargetCurrent(bitmap) ? 1 : 0;
     if (bitmap) {
-        // Drawing goes into the bitmap's pixels through the software services from here on.
+        // Drawing goes into the bitmap's pixels through the software services from here on;
+        // OpenGL's record stays the running one (only the services change).
         InstallSoftwareServices();
         // OpenGL still runs: a restart from here must take it down, not the surface device.
         core_interface.ReInitVideo = opengl::ReInitVideo;

@@ -1,12 +1,14 @@
 // Bringing OpenGL up: detection, InitOpenGL with the full-screen refresh-rate search,
 // the context on the main window with its "Requested"/"Got" lines, the adequacy test,
-// the frame-buffer record and the hooks the window procedure and gfx call.
+// the frame-buffer record, and the functions of the OpenGL record the window procedure
+// and frame capture call.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
@@ -25,11 +27,6 @@ constexpr int32_t kRequiredTextureSize = 1024;
 bool BindOpenGL(const char* file) { return SysGlBind(file); }
 void UnbindOpenGL() { SysGlUnbind(); }
 
-void SetGlActive(uint8_t on) {
-    host.params.gl_active = on;
-    if (host.prog) host.prog->params.gl_active = on;
-}
-
 const char* GlText(GLenum name) {
     const GLubyte* s = gl::GetString(name);
     return s ? reinterpret_cast<const char*>(s) : "";
@@ -40,10 +37,9 @@ bool CreateGLWindow(const GlPixelFormat& requested) {
     SysGlRequestPixelFormat(requested);
     // The window procedure's creation asks for an OpenGL window while the flag is set;
     // the flag itself is set for good only once the context exists.
-    const uint8_t was = host.params.gl_active;
-    host.params.gl_active = 1;
+    const uint8_t was = ExchangeHostGlActive(1);
     const bool ok = CreateMainWindow();
-    host.params.gl_active = was;
+    ExchangeHostGlActive(was);
     return ok;
 }
 
@@ -165,7 +161,14 @@ void PrepareFrameBuffer() {
     AddTextureMemory(static_cast<int64_t>(count) * 4);
 }
 
-void QueryGeometry(MainWindowGeometry& geometry) {
+void DestroyGLWindow() {
+    if (!host.params.windowed) SysGlRestoreDisplayMode();
+    DestroyMainWindow();
+}
+
+}  // namespace
+
+void GlQueryGeometry(MainWindowGeometry& geometry) {
     ClientRect& r = geometry.client_rect;
     SysGlClientGeometry(r.left, r.top, r.right, r.bottom, geometry.origin_x, geometry.origin_y);
     if (!host.params.windowed || gl_state.stage_framebuffer) {
@@ -179,7 +182,7 @@ void QueryGeometry(MainWindowGeometry& geometry) {
 }
 
 // Full screen: leaving the window gives the desktop its mode back, returning takes it again.
-bool SwitchDisplayMode(bool active) {
+bool GlSwitchDisplayMode(bool active) {
     if (!active) {
         SysGlRestoreDisplayMode();
         return true;
@@ -189,34 +192,16 @@ bool SwitchDisplayMode(bool active) {
                                     &scaled);
 }
 
-int32_t TextureMemory() { return gl_state.gl_texture_memory; }
+int32_t GlTextureMemory() { return gl_state.gl_texture_memory; }
 
 // Frame capture for an outside driver (quola-run): the frame last drawn, top row first.
-bool ReadFrameForDriver(uint32_t* pixels, int32_t width, int32_t height) {
+bool GlReadFrameForDriver(uint32_t* pixels, int32_t width, int32_t height) {
     std::vector<uint32_t> frame;
     int32_t w = 0, h = 0;
     if (!ReadGlFrame(frame, w, h) || w != width || h != height) return false;
     std::memcpy(pixels, frame.data(), frame.size() * sizeof(uint32_t));
     return true;
 }
-
-void InstallHooks() {
-    host_hooks.read_frame = ReadFrameForDriver;
-    gfx.backend.delete_texture = DeleteBitmapTexture;
-    gfx.backend.destroy_render_target = DestroyRenderTarget;
-    gfx.backend.build_frame_texture = UploadBitmap;
-    gfx.backend.restore_services = InstallGLServices;
-    window_hooks.gl_texture_memory = TextureMemory;
-    window_hooks.gl_display_mode = SwitchDisplayMode;
-    window_hooks.query_geometry = QueryGeometry;
-}
-
-void DestroyGLWindow() {
-    if (!host.params.windowed) SysGlRestoreDisplayMode();
-    DestroyMainWindow();
-}
-
-}  // namespace
 
 void LogPixelFormat(const GlPixelFormat& format) {
     Log("PixelFormat: %d ColorBits, %d DepthBits\n", format.color_bits, format.depth_bits);
@@ -250,8 +235,7 @@ bool InitOpenGL() {
         return false;
     }
     SetGlActive(1);
-    InstallHooks();
-    InstallGLServices();
+    InstallDrawingBackend(opengl_backend);
     Setup2DState(host.params.width, host.params.height, GlOrientation::kTopDown);
     DetectGLExtensions();
     Log("GL vendor: '%s'\n", GlText(GL_VENDOR));
@@ -304,16 +288,3 @@ bool ReadGlFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
 }
 
 void ResetGlState() { gl_state = GlState{}; }
-
-void ClearGlHooks() {
-    if (gfx.backend.delete_texture == DeleteBitmapTexture) {
-        gfx.backend = GfxBackendHooks{};
-        // A render target released after OpenGL stopped still frees its record.
-        gfx.backend.destroy_render_target = DestroyRenderTarget;
-    }
-    if (window_hooks.query_geometry == QueryGeometry) window_hooks.query_geometry = nullptr;
-    if (window_hooks.gl_display_mode == SwitchDisplayMode) window_hooks.gl_display_mode = nullptr;
-    // Deliberate: docs/deliberate-behaviours.md#quola-info-gl-count
-    // window_hooks.gl_texture_memory stays: QUOLA_INFO shows the last count under software too.
-    if (host_hooks.read_frame == ReadFrameForDriver) host_hooks.read_frame = nullptr;
-}

@@ -74,9 +74,9 @@ void ShutdownOpenGL() {
     gl_state.current_gl_target = nullptr;
     gl_state.active = nullptr;
     if (!host.params.windowed) SysGlRestoreDisplayMode();
-    ClearGlHooks();
+    // The software record and its services take over before the window goes.
+    InstallDrawingBackend(software_backend);
     DestroyMainWindow();
-    InstallSoftwareServices();
     SysGlUnbind();
     gl_state.multitexture = false;
 }

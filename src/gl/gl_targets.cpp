@@ -8,6 +8,7 @@
 #include "base/cache_area.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gl/gl_backend.h"
@@ -163,8 +164,7 @@ void DetectGLExtensions() {
     const bool available = t.glGenFramebuffers && t.glBindFramebuffer && t.glFramebufferTexture2D &&
                            t.glCheckFramebufferStatus && t.glDeleteFramebuffers;
     gl_state.render_targets_available = available ? 1 : 0;
-    host.params.render_targets_available = gl_state.render_targets_available;
-    if (host.prog) host.prog->params.render_targets_available = gl_state.render_targets_available;
+    SetRenderTargetsAvailable(gl_state.render_targets_available);
 }
 
 void ActivateScreenContext() {

@@ -8,15 +8,20 @@
 #include "base/host.h"
 #include "base/log.h"
 #include "sys/gamepad.h"
+#include "sys/messages.h"
 
 namespace {
 
 constexpr float kDefaultDeadZone = 0.15f;
 constexpr float kMaxDeadZone = 0.95f;
 
+// The lparam of a connect message queued again for a new module (AnnounceGamepadsAgain).
+constexpr intptr_t kConnectAgain = 1;
+
 struct GamepadModuleState {
     bool start_tried = false;
     float dead_zone = kDefaultDeadZone;
+    bool told_connected[kGamepadSlots] = {};  // the module has had the slot's connect event
 };
 GamepadModuleState pad_state;
 
@@ -91,11 +96,38 @@ void GamepadMessage(uintptr_t wparam, intptr_t lparam) {
     const uint32_t kind = static_cast<uint32_t>(wparam & 0xFF);
     if (kind > kGamepadButtonUp) return;
     const int slot = static_cast<int>((wparam >> 8) & 0xFF);
-    if (kind == kGamepadConnected) Log("> gamepad %d connected: %s\n", slot, SysGamepadName(slot));
-    if (kind == kGamepadDisconnected) Log("> gamepad %d disconnected\n", slot);
+    if (slot >= kGamepadSlots) return;
     ProgEvent e{};
     e.type = kTypes[kind];
     e.param = slot;
-    e.code = static_cast<int32_t>(lparam);
+    if (kind == kGamepadConnected) {
+        const bool again = lparam == kConnectAgain;
+        // A connect queued before the new module took over has told it already.
+        if (again && pad_state.told_connected[slot]) return;
+        pad_state.told_connected[slot] = true;
+        Log("> gamepad %d connected: %s%s\n", slot, SysGamepadName(slot), again ? " (again, for the new module)" : "");
+    } else {
+        e.code = static_cast<int32_t>(lparam);
+    }
+    if (kind == kGamepadDisconnected) {
+        pad_state.told_connected[slot] = false;
+        Log("> gamepad %d disconnected\n", slot);
+    }
     SendProgEvent(e);
+}
+
+int AnnounceGamepadsAgain() {
+    if (!SysGamepadStarted()) return 0;
+    int queued = 0;
+    for (int slot = 0; slot < kGamepadSlots; ++slot) {
+        pad_state.told_connected[slot] = false;
+        if (!SysGamepadConnected(slot)) continue;
+        Message m;
+        m.id = kMsgGamepad;
+        m.wparam = kGamepadConnected | (static_cast<uintptr_t>(slot) << 8);
+        m.lparam = kConnectAgain;
+        SysPostMessage(m);
+        ++queued;
+    }
+    return queued;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/config.h"
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "input/window_proc.h"
@@ -97,5 +98,5 @@ void GameToScreen(double game_x, double game_y, double& screen_x, double& screen
 }
 
 void UpdateClientRect() {
-    if (window_hooks.query_geometry) window_hooks.query_geometry(main_window);
+    if (drawing_backend->query_geometry) drawing_backend->query_geometry(main_window);
 }

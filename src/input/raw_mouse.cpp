@@ -8,6 +8,7 @@
 
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "input/input.h"
 #include "input/window_proc.h"
 #include "sys/raw_mouse.h"
@@ -28,8 +29,6 @@ constexpr ButtonFlagCode kPresses[] = {{kRawButton1Down, 0x1FE}, {kRawButton2Dow
                                        {kRawButton4Down, 0x201}, {kRawButton5Down, 0x202}};
 constexpr ButtonFlagCode kReleases[] = {{kRawButton1Up, 0x1FE}, {kRawButton2Up, 0x1FF}, {kRawButton3Up, 0x200},
                                         {kRawButton4Up, 0x201}, {kRawButton5Up, 0x202}};
-
-ProgParams& RecordParams() { return host.prog ? host.prog->params : host.params; }
 
 bool ValidMouse(int32_t m) { return m >= 0 && m < kMaxRawMice; }
 
@@ -136,7 +135,7 @@ bool HandleRawInput(intptr_t handle) {
 void MoveRawMouse(int32_t m, int32_t dx, int32_t dy) {
     if (!ValidMouse(m)) return;
     const int32_t b = RawMouseBase(m);
-    const ProgParams& p = RecordParams();
+    const ProgParams& p = ModuleRecordParams();
     const int32_t width = std::max(p.width, 0), height = std::max(p.height, 0);
     input_state[b + kOffsetMotion] = 3;
     // Deliberate: docs/deliberate-behaviours.md#raw-mice-edge

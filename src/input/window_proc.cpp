@@ -1,6 +1,7 @@
 // The main window's procedure: window messages become input states and events for
 // the game module; the console's keys (toggle, input line, history, scrolling);
 // activation, size and move; Alt+Enter between window and full screen.
+#include "base/drawing_backend.h"
 #include "input/window_proc.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "base/config.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "input/gamepad.h"
 #include "input/input.h"
 #include "sys/gamepad.h"
@@ -33,12 +35,7 @@ constexpr intptr_t kKeyAltDown = intptr_t{1} << 29;
 constexpr uint32_t kSectionSign = 0xA7;
 constexpr int32_t kQuolaVersion = 6;
 
-ProgParams& RecordParams() { return host.prog ? host.prog->params : host.params; }
-
-void MirrorConsoleVisible() {
-    host.params.console_visible = console.console_visible;
-    if (host.prog) host.prog->params.console_visible = console.console_visible;
-}
+void MirrorConsoleVisible() { SetConsoleVisibleFlag(console.console_visible); }
 
 bool ConsoleTakesKeys() { return config.enable_console != 0 && console.console_visible; }
 
@@ -90,7 +87,7 @@ void ConsoleEnter() {
     ConsoleWrite("\n");
     if (std::strcmp(console.console_input, "QUOLA_INFO") == 0) {
         Log("QUOLA version %.4d\n", kQuolaVersion);
-        Log("GL texture memory allocated: %d\n", window_hooks.gl_texture_memory ? window_hooks.gl_texture_memory() : 0);
+        Log("GL texture memory allocated: %d\n", drawing_backend->texture_memory ? drawing_backend->texture_memory() : 0);
     } else if (IsFrameGraphCommand(console.console_input)) {
         console.show_frame_graph = console.show_frame_graph ? 0 : 1;
         Log("frame-time graph %s\n", console.show_frame_graph ? "on" : "off");
@@ -189,9 +186,9 @@ void Activate(uintptr_t wparam) {
         e.param = active ? 1 : 0;
         SendProgEvent(e);
     }
-    if (mixer && core_interface.version != 0 && RecordParams().pause_when_inactive) mixer->MIXR_SetActive(active ? 1 : 0);
-    if (host.params.gl_active && fullscreen && window_hooks.gl_display_mode) {
-        if (!window_hooks.gl_display_mode(active) && active) Log("Unable to restore screenmode.\n");
+    if (mixer && core_interface.version != 0 && ModuleRecordParams().pause_when_inactive) mixer->MIXR_SetActive(active ? 1 : 0);
+    if (host.params.gl_active && fullscreen && drawing_backend->display_mode) {
+        if (!drawing_backend->display_mode(active) && active) Log("Unable to restore screenmode.\n");
     }
     UpdateClientRect();
 }
@@ -270,7 +267,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
     case kMsgEraseBackground:
     case kMsgSetCursor: return 1;
     case kMsgInput:
-        if (RecordParams().raw_mouse && host.raw_mouse_available && window_hooks.raw_input)
+        if (ModuleRecordParams().raw_mouse && host.raw_mouse_available && window_hooks.raw_input)
             window_hooks.raw_input(wparam, lparam);
         return 0;
     case kMsgKeyDown: KeyDown(key); return 0;
@@ -286,7 +283,7 @@ intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam) {
         if (key == kVkReturn) {
             // Deliberate: docs/deliberate-behaviours.md#alt-enter
             // Alt+Enter: between window and full screen.
-            if (host.prog) host.prog->params.windowed = host.prog->params.windowed ? 0 : 1;
+            ToggleRequestedWindowed();
             if (core_interface.ReInitVideo) core_interface.ReInitVideo();
             UpdateClientRect();
             return 0;

@@ -54,15 +54,10 @@ struct MainWindowOpening {
 };
 extern MainWindowOpening main_window_opening;
 
-// Hooks the video back-end installs; null leaves the values as they are.
+// The window procedure's hook into this folder's own raw mice (raw_mouse.cpp), which
+// sit beside it and not below it; the drawing back-end's window entries (geometry,
+// display mode, texture memory) are in its record, base/drawing_backend.h.
 struct WindowHooks {
-    // Fills the client rectangle and origin from the display (UpdateClientRect).
-    void (*query_geometry)(MainWindowGeometry& geometry) = nullptr;
-    // OpenGL full screen only: switch to the video mode (active) or back to the desktop
-    // mode; false when the video mode could not be set again. Filled by the OpenGL back-end.
-    bool (*gl_display_mode)(bool active) = nullptr;
-    // The OpenGL texture memory total shown by QUOLA_INFO (null: 0). OpenGL back-end.
-    int32_t (*gl_texture_memory)() = nullptr;
     // The raw input handler of several mice (raw input messages).
     void (*raw_input)(uintptr_t wparam, intptr_t lparam) = nullptr;
 };

@@ -8,11 +8,11 @@
 #include "base/codec_binding.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "gl/gl_backend.h"
 #include "model3d/solvane_draw.h"
 #include "model3d/solvane_ops.h"
 #include "model3d/solvane_services.h"
 #include "model3d/solvane_state.h"
-#include "video/video_state.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void Initialise() {
     solvane.name_a_count = 0;
     solvane.name_b_count = 0;
     solvane.initialised = true;
-    opengl_hooks.rebuild_3d_textures = RebuildSolvaneTextures;
+    opengl_backend.rebuild_3d_textures = RebuildSolvaneTextures;
     if (SolvaneGlReady()) gl::ShadeModel(GL_SMOOTH);
     solvane_ops::SetViewport(0, 0, host.params.width, host.params.height, kDefaultFov, kDefaultNear, kDefaultFar);
     const float eye[3] = {0.0f, 50.0f, 0.0f};

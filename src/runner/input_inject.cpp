@@ -1,7 +1,7 @@
 // Script events to window messages: key downs and ups (system keys while Alt is held
 // without Control, repeat bits for keys already down), characters, pointer moves,
 // buttons with their MK_ flags and the wheel with screen coordinates; the scripted
-// game controller through the OS layer's virtual pad, whose events the next message
+// game controllers through the OS layer's virtual pads, whose events the next message
 // pump delivers as a real pad's.
 #include "runner/input_inject.h"
 
@@ -9,6 +9,8 @@
 #include "input/window_proc.h"
 #include "sys/messages.h"
 #include "sys/virtual_pad.h"
+
+static_assert(kScriptPads == kVirtualPads, "every pad a script names is a virtual pad");
 
 namespace {
 
@@ -117,18 +119,26 @@ void InputInjector::Post(const ScriptEvent& e) {
         break;
     }
     case ScriptAction::PadConnect:
-        if (!SysVirtualPadAttach())
-            Log("WARNING: quola-run: input script line %d: the scripted pad was not plugged in: %s\n", e.line,
+        if (SysVirtualPadAttached(e.pad))
+            Log("WARNING: quola-run: input script line %d: scripted pad %d is plugged in already; the pad_connect "
+                "does nothing\n", e.line, e.pad);
+        else if (!SysVirtualPadAttach(e.pad))
+            Log("WARNING: quola-run: input script line %d: scripted pad %d was not plugged in: %s\n", e.line, e.pad,
                 SysVirtualPadError());
         break;
-    case ScriptAction::PadDisconnect: SysVirtualPadDetach(); break;
+    case ScriptAction::PadDisconnect:
+        if (!SysVirtualPadAttached(e.pad))
+            Log("WARNING: quola-run: input script line %d: scripted pad %d is not plugged in; the pad_disconnect "
+                "does nothing\n", e.line, e.pad);
+        SysVirtualPadDetach(e.pad);
+        break;
     case ScriptAction::PadButtonDown:
     case ScriptAction::PadButtonUp:
     case ScriptAction::PadAxis: {
         const bool done = e.action == ScriptAction::PadAxis
-                              ? SysVirtualPadAxis(e.code, static_cast<int16_t>(e.x))
-                              : SysVirtualPadButton(e.code, e.action == ScriptAction::PadButtonDown);
-        if (!done) Log("WARNING: quola-run: input script line %d: no scripted pad is plugged in\n", e.line);
+                              ? SysVirtualPadAxis(e.pad, e.code, static_cast<int16_t>(e.x))
+                              : SysVirtualPadButton(e.pad, e.code, e.action == ScriptAction::PadButtonDown);
+        if (!done) Log("WARNING: quola-run: input script line %d: scripted pad %d is not plugged in\n", e.line, e.pad);
         break;
     }
     }

@@ -143,6 +143,40 @@ bool ParseCharacter(const std::string& word, int32_t& out) {
     return true;
 }
 
+const char* const kPadEvents[] = {"pad_connect", "pad_disconnect", "pad_down", "pad_up", "pad_tap", "pad_axis"};
+
+// One of kPadEvents with its arguments after the pad's number. False with the reason in
+// error.
+bool ParsePadEvent(const std::string& event, const std::vector<std::string>& a, std::vector<ScriptEvent>& out,
+                   ScriptEvent e, std::string& error) {
+    if (event == "pad_connect" || event == "pad_disconnect") {
+        if (!a.empty()) {
+            error = event + " takes nothing but the pad's number";
+            return false;
+        }
+        e.action = event == "pad_connect" ? ScriptAction::PadConnect : ScriptAction::PadDisconnect;
+        out.push_back(e);
+    } else if (event == "pad_down" || event == "pad_up" || event == "pad_tap") {
+        if (a.size() != 1 || (e.code = IndexOf(kPadButtons, Lower(a[0]))) < 0) {
+            error = event + " takes a pad button: a, b, x, y, back, guide, start, leftstick, rightstick, "
+                            "leftshoulder, rightshoulder, dpup, dpdown, dpleft or dpright";
+            return false;
+        }
+        PushPress(out, e, ScriptAction::PadButtonDown, ScriptAction::PadButtonUp, event == "pad_up",
+                  event == "pad_tap");
+    } else {  // pad_axis
+        if (a.size() != 2 || (e.code = IndexOf(kPadAxes, Lower(a[0]))) < 0 ||
+            !ParseAxisValue(a[1], e.code >= kFirstTriggerAxis, e.x)) {
+            error = "pad_axis takes an axis (leftx, lefty, rightx, righty, lefttrigger, righttrigger) and a "
+                    "value from -1 to 1 (0 to 1 for a trigger)";
+            return false;
+        }
+        e.action = ScriptAction::PadAxis;
+        out.push_back(e);
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t ScriptKeyCode(const std::string& word) {
@@ -239,23 +273,18 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>& out, st
             }
             e.action = ScriptAction::Wheel;
             out.push_back(e);
-        } else if (event == "pad_connect" || event == "pad_disconnect") {
-            if (args != 0) return fail(event + " takes nothing");
-            e.action = event == "pad_connect" ? ScriptAction::PadConnect : ScriptAction::PadDisconnect;
-            out.push_back(e);
-        } else if (event == "pad_down" || event == "pad_up" || event == "pad_tap") {
-            if (args != 1 || (e.code = IndexOf(kPadButtons, Lower(w[2]))) < 0)
-                return fail(event + " takes a pad button: a, b, x, y, back, guide, start, leftstick, rightstick, "
-                                    "leftshoulder, rightshoulder, dpup, dpdown, dpleft or dpright");
-            PushPress(out, e, ScriptAction::PadButtonDown, ScriptAction::PadButtonUp, event == "pad_up",
-                      event == "pad_tap");
-        } else if (event == "pad_axis") {
-            if (args != 2 || (e.code = IndexOf(kPadAxes, Lower(w[2]))) < 0 ||
-                !ParseAxisValue(w[3], e.code >= kFirstTriggerAxis, e.x))
-                return fail("pad_axis takes an axis (leftx, lefty, rightx, righty, lefttrigger, righttrigger) and a "
-                            "value from -1 to 1 (0 to 1 for a trigger)");
-            e.action = ScriptAction::PadAxis;
-            out.push_back(e);
+        } else if (IndexOf(kPadEvents, event) >= 0) {
+            // An optional pad number first; without it the line is pad 0's.
+            std::vector<std::string> a(w.begin() + 2, w.end());
+            int64_t pad = 0;
+            if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0][0]))) {
+                if (!ParseCode(a[0], 0, kScriptPads - 1, pad) || a[0].size() > 1)
+                    return fail(event + ": the pad's number is 0 to " + std::to_string(kScriptPads - 1) + ", not '" +
+                                a[0] + "'");
+                a.erase(a.begin());
+            }
+            e.pad = static_cast<int32_t>(pad);
+            if (!ParsePadEvent(event, a, out, e, error)) return fail(error);
         } else {
             return fail("unknown event '" + w[1] + "'");
         }

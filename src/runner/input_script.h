@@ -1,5 +1,6 @@
 // The scripted input file of quola-run: timed key, character, pointer, button and
-// wheel events, parsed into a list sorted by frame (file order within a frame).
+// wheel events and the events of scripted pads, parsed into a list sorted by frame
+// (file order within a frame).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,8 +17,12 @@ struct ScriptEvent {
     int32_t code = 0;        // virtual-key code, character code, ScriptButton, wheel notches, pad button or axis
     bool has_point = false;  // x, y given (always for Move)
     int32_t x = 0, y = 0;    // window client coordinates; x: a pad axis's value -32768 .. 32767
+    int32_t pad = 0;         // the scripted pad of a pad event, 0 .. kScriptPads - 1
     int line = 0;            // line in the script, for messages
 };
+
+// Scripted pads a script can plug in at once (pad lines name one by its number).
+inline constexpr int32_t kScriptPads = 8;
 
 // Largest script file quola-run reads.
 inline constexpr int64_t kMaxInputScriptBytes = 16LL << 20;

@@ -68,14 +68,14 @@ bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, i
 
     // Written beside the target, created exclusively (a link there is removed, never
     // followed), and renamed over it only when complete.
-    const std::string temp_path = wav_path + ".tmp";
-    FILE* wav = SysCreateOutputFile(temp_path.c_str(), &reason);
-    if (!wav) {
-        error = "cannot create " + temp_path + ": " + reason;
+    SysOutputFile out;
+    if (!SysBeginOutputFile(out, wav_path, &reason)) {
+        error = "cannot create " + out.temp + ": " + reason;
         std::fclose(raw);
         return false;
     }
     const std::vector<uint8_t> header = WavHeader(rate, data_bytes);
+    FILE* wav = out.stream;
     bool ok = std::fwrite(header.data(), 1, header.size(), wav) == header.size();
 
     std::vector<uint8_t> block(1u << 16);
@@ -92,7 +92,7 @@ bool WriteWavFromRaw(const std::string& raw_path, const std::string& wav_path, i
         left -= got;
     }
     std::fclose(raw);
-    if (!SysCommitOutputFile(wav, temp_path.c_str(), wav_path.c_str(), ok, reason)) {
+    if (!SysCommitOutputFile(out, ok, &reason)) {
         if (error.empty()) error = "cannot write " + wav_path + ": " + reason;
         return false;
     }

@@ -1,6 +1,9 @@
 // File system pieces the engine needs beyond stdio: directories and listings, opening
-// outside files for reading without ever blocking on a FIFO or device, and creating
-// output files without following links.
+// outside files for reading without ever blocking on a FIFO or device, creating output
+// files without following links, and those operations confined below a root folder.
+// Every failure gives its reason as text in *reason (when reason is not null); the
+// reason is the system's own answer where it gave one, never a stale errno.
+// Files written whole or not at all: sys/output_file.h.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +47,7 @@ struct DirEntry {
 [[nodiscard]] bool SysPathIsMissing(const char* path);
 
 inline constexpr int64_t kNoSizeLimit = -1;
+// Opening a file for reading: only through SysOpenInputFile or SysOpenInputFileBeneath.
 // Opens an outside file for reading only when it is a regular file. The open never
 // blocks (a FIFO or device is opened non-blocking, looked at and refused); directories,
 // FIFOs, sockets and devices are refused, and so is a file over size_limit bytes
@@ -52,6 +56,11 @@ inline constexpr int64_t kNoSizeLimit = -1;
 // "N bytes, more than the limit of M"); *size_out (may be null) gets the file's length.
 [[nodiscard]] FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
                                      std::string* reason);
+// The same for root/relative, found like SysCreateFileBeneath finds it: no folder below
+// root may be a link, and a link at the name itself is refused ("not a regular file
+// (link)"). The stream reads binary ("rb").
+[[nodiscard]] FILE* SysOpenInputFileBeneath(const char* root, const char* relative, int64_t size_limit,
+                                            int64_t* size_out, std::string* reason);
 // A second stream, with its own position, on the very file that open reads, even when
 // its name now stands for another file (replaced or removed since). Null with *reason
 // when the system cannot do that.
@@ -67,6 +76,15 @@ inline constexpr int64_t kNoSizeLimit = -1;
 // relative on the way ('/'-separated, no empty, "." or ".." components). No component
 // below root may be a link: the file always lands inside root.
 [[nodiscard]] FILE* SysCreateFileBeneath(const char* root, const char* relative, std::string* reason);
+// Renames root/from to root/to, both found like SysCreateFileBeneath finds them (the
+// missing folders of to are made), replacing to atomically; a link is renamed, never
+// followed. The rename is flushed to the disk.
+[[nodiscard]] bool SysRenameBeneath(const char* root, const char* from, const char* to, std::string* reason);
+// Removes root/relative (not a directory; a link is removed itself); true when it is
+// gone, also when it never existed.
+[[nodiscard]] bool SysRemoveFileBeneath(const char* root, const char* relative, std::string* reason);
+// Flushes an output stream and then the system's buffers of its file to the disk.
+[[nodiscard]] bool SysFlushFileToDisk(FILE* file, std::string* reason);
 
 // Test double of the layer's failures: streams opened by the functions above for
 // exactly this path fail every read (Read) or write (Write) with errnum; Open makes the

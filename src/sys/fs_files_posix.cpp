@@ -1,5 +1,7 @@
 // Opening outside files for reading without blocking on what is not a regular file,
-// and creating output files that never write through a link.
+// creating output files that never write through a link, and the file operations
+// confined to a folder: each folder below the root is opened with openat and
+// O_NOFOLLOW, so a link planted inside never leads out.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,22 +37,9 @@ FILE* StreamFor(int fd, const char* path, const char* mode, SysFileFault kind, s
     return stream;
 }
 
-// The descriptor of a regular file open for reading, or -1 with the reason.
-int OpenRegular(const char* path, int64_t size_limit, int64_t* size_out, std::string* reason) {
-    if (path == nullptr || *path == 0) {
-        Fail(reason, "no file name");
-        return -1;
-    }
-    if (const int injected = SysInjectedFault(path, SysFileFault::Open)) {
-        FailErrno(reason, injected);
-        return -1;
-    }
-    // Non-blocking, so that opening a FIFO without a writer (or a device) returns at once.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        FailErrno(reason, errno);
-        return -1;
-    }
+// Keeps fd, just opened non-blocking, only when it is a regular file within size_limit
+// bytes, and makes its reads block as usual again; otherwise closes it. -1 with the reason.
+int KeepRegular(int fd, int64_t size_limit, int64_t* size_out, std::string* reason) {
     struct stat info{};
     if (fstat(fd, &info) != 0) {
         FailErrno(reason, errno);
@@ -68,7 +57,6 @@ int OpenRegular(const char* path, int64_t size_limit, int64_t* size_out, std::st
         close(fd);
         return -1;
     }
-    // A regular file: reads may block as usual again.
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         FailErrno(reason, errno);
@@ -78,6 +66,9 @@ int OpenRegular(const char* path, int64_t size_limit, int64_t* size_out, std::st
     if (size_out != nullptr) *size_out = static_cast<int64_t>(info.st_size);
     return fd;
 }
+
+// Non-blocking, so that opening a FIFO without a writer (or a device) returns at once.
+constexpr int kInputFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // Removes what may be replaced at dir_fd/name (a file or a link, never followed);
 // refuses anything else. Nothing there is fine.
@@ -107,14 +98,131 @@ FILE* CreateAt(int dir_fd, const char* name, const char* path_for_faults, std::s
     return StreamFor(fd, path_for_faults, "wb", SysFileFault::Write, reason);
 }
 
+// A folder descriptor that closes itself.
+struct Folder {
+    int fd = -1;
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool BadPart(const std::string& part) { return part.empty() || part == "." || part == ".."; }
+
+// Opens the folder that holds relative below root without following a link on the way
+// (making the missing folders when create is set); leaf gets the last part. On failure
+// the folder stays closed, with the reason, and errno says the system's part (0 for a
+// bad name or a link).
+void OpenFolderBeneath(Folder& dir, const char* root, const std::string& relative, bool create, std::string& leaf,
+                       std::string* reason) {
+    if (root == nullptr) {
+        errno = 0;
+        Fail(reason, "no file name");
+        return;
+    }
+    dir.fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) {
+        const int errnum = errno;
+        FailErrno(reason, errnum);
+        errno = errnum;
+        return;
+    }
+    size_t start = 0;
+    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string part = relative.substr(start, slash - start);
+        if (BadPart(part)) {
+            close(dir.fd);
+            dir.fd = -1;
+            errno = 0;
+            Fail(reason, "bad path component '" + part + "'");
+            return;
+        }
+        if (create && mkdirat(dir.fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            const int errnum = errno;
+            close(dir.fd);
+            dir.fd = -1;
+            FailErrno(reason, errnum);
+            errno = errnum;
+            return;
+        }
+        // O_NOFOLLOW: a link standing where a directory is expected is refused.
+        const int next = openat(dir.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int errnum = errno;
+        struct stat info{};
+        const bool is_link =
+            next < 0 && fstatat(dir.fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+        close(dir.fd);
+        dir.fd = next;
+        if (next < 0) {
+            Fail(reason, "'" + relative.substr(0, slash) + "': " +
+                             (is_link ? std::string("is a link") : std::string(std::strerror(errnum))));
+            errno = is_link ? 0 : errnum;
+            return;
+        }
+    }
+    leaf = relative.substr(start);
+    if (BadPart(leaf)) {
+        close(dir.fd);
+        dir.fd = -1;
+        errno = 0;
+        Fail(reason, "bad file name '" + leaf + "'");
+    }
+}
+
+std::string FaultPath(const char* root, const char* relative) {
+    return std::string(root != nullptr ? root : "") + "/" + (relative != nullptr ? relative : "");
+}
+
 }  // namespace
 
 // Deliberate: docs/deliberate-behaviours.md#regular-files-only
 FILE* SysOpenInputFile(const char* path, const char* mode, int64_t size_limit, int64_t* size_out,
                        std::string* reason) {
-    const int fd = OpenRegular(path, size_limit, size_out, reason);
+    if (path == nullptr || *path == 0) {
+        Fail(reason, "no file name");
+        return nullptr;
+    }
+    if (const int injected = SysInjectedFault(path, SysFileFault::Open)) {
+        FailErrno(reason, injected);
+        return nullptr;
+    }
+    const int opened = open(path, kInputFlags);
+    if (opened < 0) {
+        FailErrno(reason, errno);
+        return nullptr;
+    }
+    const int fd = KeepRegular(opened, size_limit, size_out, reason);
     if (fd < 0) return nullptr;
     return StreamFor(fd, path, mode != nullptr ? mode : "rb", SysFileFault::Read, reason);
+}
+
+FILE* SysOpenInputFileBeneath(const char* root, const char* relative, int64_t size_limit, int64_t* size_out,
+                              std::string* reason) {
+    const std::string fault_path = FaultPath(root, relative);
+    if (const int injected = SysInjectedFault(fault_path.c_str(), SysFileFault::Open)) {
+        FailErrno(reason, injected);
+        return nullptr;
+    }
+    Folder dir;
+    std::string leaf;
+    OpenFolderBeneath(dir, root, relative != nullptr ? relative : "", false, leaf, reason);
+    if (dir.fd < 0) return nullptr;
+    // O_NOFOLLOW: a link at the name is refused like any other thing that is not a regular file.
+    const int opened = openat(dir.fd, leaf.c_str(), kInputFlags | O_NOFOLLOW);
+    if (opened < 0) {
+        const int errnum = errno;
+        struct stat info{};
+        if (errnum == ELOOP && fstatat(dir.fd, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            Fail(reason, "not a regular file (link)");
+        else
+            FailErrno(reason, errnum);
+        return nullptr;
+    }
+    const int fd = KeepRegular(opened, size_limit, size_out, reason);
+    if (fd < 0) return nullptr;
+    return StreamFor(fd, fault_path.c_str(), "rb", SysFileFault::Read, reason);
 }
 
 FILE* SysReopenInputFile(FILE* open, std::string* reason) {
@@ -158,49 +266,43 @@ FILE* SysCreateOutputFile(const char* path, std::string* reason) {
 }
 
 FILE* SysCreateFileBeneath(const char* root, const char* relative, std::string* reason) {
-    if (root == nullptr || relative == nullptr) {
+    if (relative == nullptr) {
         Fail(reason, "no file name");
         return nullptr;
     }
-    int dir_fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) {
-        FailErrno(reason, errno);
-        return nullptr;
-    }
-    const std::string path(relative);
-    size_t start = 0;
-    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
-        const std::string part = path.substr(start, slash - start);
-        if (part.empty() || part == "." || part == "..") {
-            close(dir_fd);
-            Fail(reason, "bad path component '" + part + "'");
-            return nullptr;
-        }
-        if (mkdirat(dir_fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
-            FailErrno(reason, errno);
-            close(dir_fd);
-            return nullptr;
-        }
-        // O_NOFOLLOW: a link standing where a directory is expected is refused.
-        const int next = openat(dir_fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int errnum = errno;
-        struct stat info{};
-        const bool is_link =
-            next < 0 && fstatat(dir_fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-        close(dir_fd);
-        if (next < 0) {
-            Fail(reason, "'" + path.substr(0, slash) + "': " +
-                             (is_link ? std::string("is a link") : std::string(std::strerror(errnum))));
-            return nullptr;
-        }
-        dir_fd = next;
-    }
-    const std::string name = path.substr(start);
-    FILE* stream = nullptr;
-    if (name.empty() || name == "." || name == "..")
-        Fail(reason, "bad file name '" + name + "'");
-    else
-        stream = CreateAt(dir_fd, name.c_str(), (std::string(root) + "/" + path).c_str(), reason);
-    close(dir_fd);
-    return stream;
+    Folder dir;
+    std::string leaf;
+    OpenFolderBeneath(dir, root, relative, true, leaf, reason);
+    if (dir.fd < 0) return nullptr;
+    return CreateAt(dir.fd, leaf.c_str(), FaultPath(root, relative).c_str(), reason);
+}
+
+bool SysRenameBeneath(const char* root, const char* from, const char* to, std::string* reason) {
+    if (from == nullptr || to == nullptr) return Fail(reason, "no file name");
+    Folder from_dir, to_dir;
+    std::string from_leaf, to_leaf;
+    OpenFolderBeneath(from_dir, root, from, false, from_leaf, reason);
+    if (from_dir.fd < 0) return false;
+    OpenFolderBeneath(to_dir, root, to, true, to_leaf, reason);
+    if (to_dir.fd < 0) return false;
+    if (renameat(from_dir.fd, from_leaf.c_str(), to_dir.fd, to_leaf.c_str()) != 0) return FailErrno(reason, errno);
+    fsync(to_dir.fd);  // the rename reaches the disk; a failure here loses nothing already written
+    return true;
+}
+
+bool SysRemoveFileBeneath(const char* root, const char* relative, std::string* reason) {
+    if (relative == nullptr) return Fail(reason, "no file name");
+    Folder dir;
+    std::string leaf;
+    OpenFolderBeneath(dir, root, relative, false, leaf, reason);
+    if (dir.fd < 0) return errno == ENOENT;  // no such folder: no such file either
+    if (unlinkat(dir.fd, leaf.c_str(), 0) == 0 || errno == ENOENT) return true;
+    return FailErrno(reason, errno);
+}
+
+bool SysFlushFileToDisk(FILE* file, std::string* reason) {
+    if (std::fflush(file) != 0) return FailErrno(reason, SysStreamErrno(file));
+    const int fd = fileno(file);   // -1 for the test double's failing streams, which hold no file
+    if (fd >= 0 && fsync(fd) != 0) return FailErrno(reason, errno);
+    return true;
 }

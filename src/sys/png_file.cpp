@@ -80,15 +80,15 @@ bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t
         return false;
     }
     const std::vector<uint8_t> rgb = OpaqueRgb(pixels, static_cast<size_t>(count));
-    const std::string temp = std::string(path) + ".tmp";
+    SysOutputFile out;
     std::string reason;
-    writer.file = SysCreateOutputFile(temp.c_str(), &reason);
-    if (!writer.file) {
-        error = "'" + temp + "' cannot be created: " + reason;
+    if (!SysBeginOutputFile(out, path, &reason)) {
+        error = "'" + out.temp + "' cannot be created: " + reason;
         return false;
     }
+    writer.file = out.stream;
     const bool encoded = Encode(writer, rgb, width, height, error);
-    if (SysCommitOutputFile(writer.file, temp.c_str(), path, encoded, reason)) return true;
+    if (SysCommitOutputFile(out, encoded, &reason)) return true;
     if (encoded) error = reason;
     return false;
 }

@@ -1,7 +1,7 @@
-// The scripted pad: a virtual joystick typed as a game controller with every button
-// and axis, held open here so its state can be set. Its input must reach the game
-// without a focused window (headless runs have none), so background joystick events
-// are allowed while it exists.
+// The scripted pads: virtual joysticks typed as game controllers with every button and
+// axis, held open here so their state can be set. Pad 0 is "Scripted Pad", pad N
+// "Scripted Pad N". Their input must reach the game without a focused window (headless
+// runs have none), so background joystick events are allowed while one exists.
 #include "sys/virtual_pad.h"
 
 #include <SDL.h>
@@ -13,22 +13,28 @@
 namespace {
 
 struct VirtualPadState {
-    SDL_Joystick* joystick = nullptr;
+    SDL_Joystick* joysticks[kVirtualPads] = {};
     bool subsystem = false;
     std::string error;
 };
-VirtualPadState pad;
+VirtualPadState pads;
+
+SDL_Joystick* Joystick(int pad) { return pad >= 0 && pad < kVirtualPads ? pads.joysticks[pad] : nullptr; }
 
 }  // namespace
 
-bool SysVirtualPadAttach() {
-    if (pad.joystick) return true;
-    if (!pad.subsystem) {
+bool SysVirtualPadAttach(int pad) {
+    if (pad < 0 || pad >= kVirtualPads) {
+        pads.error = "no scripted pad " + std::to_string(pad) + " (0 to " + std::to_string(kVirtualPads - 1) + ")";
+        return false;
+    }
+    if (pads.joysticks[pad]) return true;
+    if (!pads.subsystem) {
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
-            pad.error = SDL_GetError();
+            pads.error = SDL_GetError();
             return false;
         }
-        pad.subsystem = true;
+        pads.subsystem = true;
     }
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_VirtualJoystickDesc desc{};
@@ -36,40 +42,44 @@ bool SysVirtualPadAttach() {
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Scripted Pad";
+    const std::string name = pad == 0 ? "Scripted Pad" : "Scripted Pad " + std::to_string(pad);
+    desc.name = name.c_str();
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index < 0) {
-        pad.error = SDL_GetError();
+        pads.error = SDL_GetError();
         return false;
     }
-    pad.joystick = SDL_JoystickOpen(index);
-    if (!pad.joystick) {
-        pad.error = SDL_GetError();
+    pads.joysticks[pad] = SDL_JoystickOpen(index);
+    if (!pads.joysticks[pad]) {
+        pads.error = SDL_GetError();
         SDL_JoystickDetachVirtual(index);
         return false;
     }
     return true;
 }
 
-void SysVirtualPadDetach() {
-    if (!pad.joystick) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(pad.joystick);
-    SDL_JoystickClose(pad.joystick);
-    pad.joystick = nullptr;
+void SysVirtualPadDetach(int pad) {
+    SDL_Joystick* joystick = Joystick(pad);
+    if (!joystick) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    pads.joysticks[pad] = nullptr;
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
 }
 
-bool SysVirtualPadAttached() { return pad.joystick != nullptr; }
+bool SysVirtualPadAttached(int pad) { return Joystick(pad) != nullptr; }
 
-bool SysVirtualPadButton(int button, bool down) {
-    if (!pad.joystick || button < 0 || button >= kGamepadButtons) return false;
-    return SDL_JoystickSetVirtualButton(pad.joystick, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+bool SysVirtualPadButton(int pad, int button, bool down) {
+    SDL_Joystick* joystick = Joystick(pad);
+    if (!joystick || button < 0 || button >= kGamepadButtons) return false;
+    return SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
 }
 
-bool SysVirtualPadAxis(int axis, int16_t value) {
-    if (!pad.joystick || axis < 0 || axis >= kGamepadAxes) return false;
-    return SDL_JoystickSetVirtualAxis(pad.joystick, axis, value) == 0;
+bool SysVirtualPadAxis(int pad, int axis, int16_t value) {
+    SDL_Joystick* joystick = Joystick(pad);
+    if (!joystick || axis < 0 || axis >= kGamepadAxes) return false;
+    return SDL_JoystickSetVirtualAxis(joystick, axis, value) == 0;
 }
 
-const char* SysVirtualPadError() { return pad.error.c_str(); }
+const char* SysVirtualPadError() { return pads.error.c_str(); }

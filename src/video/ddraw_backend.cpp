@@ -6,6 +6,7 @@
 
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "gfx/bitmap_table.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
@@ -54,12 +55,17 @@ bool SelectDepth(DisplayDevice& device, int32_t& depth) {
     return true;
 }
 
-void QueryGeometry(MainWindowGeometry& geometry) {
-    if (!video.ddraw) return;
+}  // namespace
+
+void SoftwareQueryGeometry(MainWindowGeometry& geometry) {
+    // Only once InitDevice has finished, until the teardown.
+    if (!video.ddraw || !video.device_up) return;
     DisplayRect r;
     video.ddraw->ClientGeometry(r, geometry.origin_x, geometry.origin_y);
     geometry.client_rect = ClientRect{r.left, r.top, r.right, r.bottom};
 }
+
+namespace {
 
 // The "QUO_FRAME_BUFFER" record at the video size with a fresh zeroed buffer.
 bool PrepareFrameBuffer() {
@@ -127,7 +133,7 @@ DisplaySurface* CreateBackBuffer(int32_t width, int32_t height) {
 }
 
 bool InitDevice() {
-    InstallSoftwareServices();
+    InstallDrawingBackend(software_backend);
     video.ddraw = nullptr;
     if (!CreateMainWindow()) return false;
     DisplayDevice& device = SysDisplay();
@@ -143,7 +149,7 @@ bool InitDevice() {
     } else if (!SelectDepth(device, depth)) {
         return false;
     }
-    host.params.bpp = depth;
+    SetHostDepth(depth);
     if (const uint32_t rc = device.SetCooperativeLevel(!windowed); rc != kDisplayOk) {
         Log("<= [FAIL] SetCooperativeLevel failed (0x%x).\n", rc);
         return false;
@@ -169,7 +175,7 @@ bool InitDevice() {
         }
     }
     if (!PrepareFrameBuffer()) return false;
-    window_hooks.query_geometry = QueryGeometry;
+    video.device_up = true;
     UpdateClientRect();
     Log("<= DX5 InitDevice ok\n");
     // Deliberate: docs/deliberate-behaviours.md#restart-clears-keys
@@ -194,6 +200,6 @@ void TeardownDirectDraw() {
     if (video.ddraw) video.ddraw->RestoreDisplayMode();
     ReleaseDirectDraw();
     UnloadDirectDraw();
-    if (window_hooks.query_geometry == QueryGeometry) window_hooks.query_geometry = nullptr;
+    video.device_up = false;
     DestroyMainWindow();
 }

@@ -1,5 +1,6 @@
 // Reads the frame just drawn: the software back-end's frame buffer holds it as drawn
 // (presentation only converts a copy); an OpenGL back-end reads its own.
+#include "base/drawing_backend.h"
 #include "video/frame_capture.h"
 
 #include "base/host.h"
@@ -8,7 +9,7 @@
 
 bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, std::string& error) {
     if (host.params.gl_active) {
-        if (!host_hooks.read_frame) {
+        if (!drawing_backend->read_frame) {
             error = "the OpenGL back-end offers no frame reader";
             return false;
         }
@@ -19,7 +20,7 @@ bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& 
             return false;
         }
         pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        if (!host_hooks.read_frame(pixels.data(), width, height)) {
+        if (!drawing_backend->read_frame(pixels.data(), width, height)) {
             error = "the OpenGL back-end could not read the frame";
             return false;
         }
@@ -37,14 +38,7 @@ bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& 
 }
 
 bool ReadShownWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, std::string& error) {
-    if (host.params.gl_active) {
-        if (!opengl_hooks.read_window || !opengl_hooks.read_window(pixels, width, height)) {
-            error = "the OpenGL back-end could not read the window";
-            return false;
-        }
-        return true;
-    }
-    if (!video.ddraw || !video.ddraw->ReadPresented(pixels, width, height)) {
+    if (!drawing_backend->read_window || !drawing_backend->read_window(pixels, width, height)) {
         error = "the window's pixels cannot be read";
         return false;
     }

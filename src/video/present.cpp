@@ -11,11 +11,13 @@
 #include "base/host.h"
 #include "base/log.h"
 #include "gfx/gfx_state.h"
+#include "gl/gl_backend.h"
 #include "input/window_proc.h"
 #include "sys/window.h"
 #include "video/frame_graph.h"
 #include "video/frame_scale.h"
 #include "video/screenshot.h"
+#include "video/software_services.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
 
@@ -118,11 +120,8 @@ void RunFrame(int32_t elapsed_ms) {
         video.frame_time = 0.0f;
     }
     if (console.show_frame_rate) DrawFrameRate();
-    if (host.params.gl_active) {
-        if (opengl_hooks.swap_buffers) opengl_hooks.swap_buffers();
-    } else {
-        PresentSoftwareFrame();
-    }
+    const DrawingBackend& shown = host.params.gl_active ? opengl_backend : software_backend;
+    if (shown.present) shown.present();
     FrameGraphPresented();
     TakeRequestedScreenshot();
 }

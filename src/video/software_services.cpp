@@ -44,7 +44,6 @@ void DrawQuadColorsSoftware(Bitmap*, const float*, const int8_t*) {}
 void DrawBeamSoftware(Bitmap*, const float*, const float*, float) {}
 void DrawBeamColorsSoftware(Bitmap*, const float*, const float*, float, const float*, const float*) {}
 void DrawCombinedSoftware(Bitmap*, Bitmap*, float, float) {}
-void NoPostSequence() {}
 
 }  // namespace
 
@@ -78,6 +77,5 @@ void InstallSoftwareServices() {
     t.DrawBitmapBeamColors = DrawBeamColorsSoftware;
     t.DrawLine = DrawLine;
     t.DrawBitmapCombined = DrawCombinedSoftware;
-    PostSequenceHook = NoPostSequence;
 }
 

@@ -1,11 +1,13 @@
 // Video start-up and back-end selection: StartVideo, the restart of the running
 // back-end with the rebuild of every texture after a switch to OpenGL, the software
-// ReInitVideo with its events, and shutdown. OpenGL takes part through opengl_hooks.
+// ReInitVideo with its events, and shutdown. Each back-end takes part through its record
+// (software_backend, opengl_backend; base/drawing_backend.h).
 #include <cstdint>
 
 #include "base/cache_area.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "base/module_params.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
@@ -17,24 +19,10 @@
 #include "video/video_services.h"
 #include "video/video_state.h"
 
-// The OpenGL back-end. Tests may empty these entries: OpenGL then counts as absent.
-OpenGLHooks opengl_hooks{DetectOpenGL,  InitOpenGL,          InstallGLServices, ShutdownOpenGL, SwapGlBuffers,
-                         UploadBitmap,  RebuildRenderTarget, nullptr,           ReadGlWindow};
-
 namespace {
 
-void SetGlActive(uint8_t on) {
-    host.params.gl_active = on;
-    if (host.prog) host.prog->params.gl_active = on;
-}
-
-void ClearUse3d() {
-    host.params.use_3d = 0;
-    if (host.prog) host.prog->params.use_3d = 0;
-}
-
-bool OpenGLDetected() { return opengl_hooks.detect && opengl_hooks.detect(); }
-bool StartOpenGL() { return opengl_hooks.init && opengl_hooks.init(); }
+bool OpenGLDetected() { return opengl_backend.detect && opengl_backend.detect(); }
+bool StartOpenGL() { return opengl_backend.start && opengl_backend.start(); }
 
 void SendVideoEvent(int32_t after) {
     if (!HasEventCallback()) return;
@@ -52,15 +40,16 @@ void RebuildHardwareData() {
     for (int32_t i = 0; i < cache_area.bitmap_count && i < kBitmapTableSize; ++i) {
         Bitmap& b = cache_area.bitmaps[i];
         if (!b.name) continue;
-        if (b.render_target && opengl_hooks.rebuild_render_target && opengl_hooks.rebuild_render_target(&b)) continue;
+        if (b.render_target && opengl_backend.rebuild_render_target && opengl_backend.rebuild_render_target(&b))
+            continue;
         if (b.frames && b.num_frames != 0) {
             for (int32_t f = 0; f < b.num_frames; ++f) b.frames[f].hw_data.texture = 0;
             for (int32_t f = 0; f < b.num_frames; ++f)
-                if (b.frames[f].pixels && opengl_hooks.upload_bitmap) opengl_hooks.upload_bitmap(&b.frames[f]);
+                if (b.frames[f].pixels && opengl_backend.upload_bitmap) opengl_backend.upload_bitmap(&b.frames[f]);
             SelectFrame(&b, 0);
         } else {
             b.hw_data.texture = 0;
-            if (b.pixels && opengl_hooks.upload_bitmap) opengl_hooks.upload_bitmap(&b);
+            if (b.pixels && opengl_backend.upload_bitmap) opengl_backend.upload_bitmap(&b);
         }
     }
     for (int32_t i = 0; i < cache_area.font_count && i < kFontTableSize; ++i) {
@@ -89,36 +78,35 @@ bool StartVideo() {
             Log("<= Unable to init OpenGL imp\n");
             ClearUse3d();
             SetGlActive(0);
-            InstallSoftwareServices();
+            InstallDrawingBackend(software_backend);
         }
     }
-    if (!DetectDirectDraw()) {
+    if (!software_backend.detect()) {
         LogFatal("<= [FATAL] DirectX5+ not detected\n", SysVideoError());
         return false;
     }
     Log("> [OK] DirectX5+ is installed.\n");
-    if (!LoadDirectDraw()) return false;
-    return InitDevice();
+    return software_backend.start();
 }
 
 bool RestartVideoBackend() {
     SetGlActive(0);
     bool ok = false;
     if (host.params.use_3d) {
-        if (opengl_hooks.install_services) opengl_hooks.install_services();
+        // The services first, as the start writes them again with the record.
+        if (opengl_backend.write_services) opengl_backend.write_services();
         if (!StartOpenGL()) {
-            host.params.use_3d = 0;
+            ClearHostUse3d();
             return RestartVideoBackend();
         }
         RebuildHardwareData();
-        if (opengl_hooks.rebuild_3d_textures) opengl_hooks.rebuild_3d_textures();
+        if (opengl_backend.rebuild_3d_textures) opengl_backend.rebuild_3d_textures();
         ok = true;
     } else {
-        InstallSoftwareServices();
-        if (!LoadDirectDraw()) return false;
-        ok = InitDevice();
+        InstallDrawingBackend(software_backend);
+        ok = software_backend.start();
     }
-    if (host.prog) host.prog->params.gl_active = host.params.gl_active;
+    SetGlActive(host.params.gl_active);  // the record learns the outcome
     return ok;
 }
 
@@ -141,14 +129,14 @@ uint8_t ReInitVideoAfter(const char* backend_tag, void (*teardown)()) {
     SendVideoEvent(0);
     main_window_life.replacing = true;
     teardown();
-    if (host.prog) host.params = host.prog->params;
+    RetakeModuleParams();
     Log("=> %s ReInitVideo %dx%dx%d win:%d gl:%d\n", backend_tag, host.params.width, host.params.height,
         host.params.bpp, host.params.windowed ? 1 : 0, host.params.use_3d ? 1 : 0);
     MarkReinitialised();
     bool ok = RestartVideoBackend();
     if (!ok) {
         Log("[ERROR] failed to reinit!\n");
-        host.params.use_3d = 0;
+        ClearHostUse3d();
         ok = RestartVideoBackend();
     }
     main_window_life.replacing = false;
@@ -161,8 +149,8 @@ uint8_t ReInitVideoAfter(const char* backend_tag, void (*teardown)()) {
 extern "C" uint8_t ReInitVideo(void) { return ReInitVideoAfter("DX5", TeardownDirectDraw); }
 
 void ShutdownVideo() {
-    if (host.params.gl_active && opengl_hooks.shutdown) opengl_hooks.shutdown();
-    else TeardownDirectDraw();
+    const DrawingBackend& running = host.params.gl_active && opengl_backend.shutdown ? opengl_backend : software_backend;
+    running.shutdown();
     SysVideoQuit();
 }
 

@@ -7,12 +7,15 @@
 #include "quola/bitmap.h"
 #include "sys/display.h"
 
+struct MainWindowGeometry;  // input/window_proc.h
+
 struct VideoState {
     // Display back-end.
     bool library_loaded = false;   // the display library is loaded (LoadDirectDraw)
     DisplayDevice* ddraw = nullptr;
     DisplaySurface* front_surface = nullptr;
     DisplaySurface* back_surface = nullptr;
+    bool device_up = false;        // InitDevice finished, no teardown since
     // Frame counters.
     int32_t frame_count = 0;
     float frame_time = 0.0f;
@@ -26,6 +29,9 @@ bool DetectDirectDraw();
 bool LoadDirectDraw();
 void UnloadDirectDraw();
 bool InitDevice();
+// The client geometry from the display device once InitDevice has finished (the software
+// record's query_geometry).
+void SoftwareQueryGeometry(MainWindowGeometry& geometry);
 DisplaySurface* CreateBackBuffer(int32_t width, int32_t height);
 void ReleaseDirectDraw();
 // Restores the display mode, releases everything, unloads and destroys the window.
@@ -40,22 +46,6 @@ void ConvertFrame(const uint32_t* pixels, int32_t width, int32_t height, uint8_t
 // Lock, convert, unlock and copy to the window (the software presentation).
 void PresentSoftwareFrame();
 
-// The OpenGL back-end's entry points (src/gl); all empty means OpenGL is absent.
-struct OpenGLHooks {
-    bool (*detect)() = nullptr;     // the OpenGL library and the window system's OpenGL are there
-    bool (*init)() = nullptr;       // start OpenGL on a new window (installs its services)
-    void (*install_services)() = nullptr;
-    void (*shutdown)() = nullptr;
-    void (*swap_buffers)() = nullptr;
-    void (*upload_bitmap)(Bitmap* bitmap) = nullptr;
-    // A render target's new framebuffer and texture after a restart; false: not a target.
-    bool (*rebuild_render_target)(Bitmap* bitmap) = nullptr;
-    // Set by the 3D library once it is set up: its textures again after a restart.
-    void (*rebuild_3d_textures)() = nullptr;
-    // What the window shows, at its drawable size (scaled screenshots).
-    bool (*read_window)(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) = nullptr;
-};
-extern OpenGLHooks opengl_hooks;
 
 // Back to the start state (tests).
 void ResetVideoState();

@@ -1,5 +1,6 @@
 // Fuzzes quola-run's input script parser: a script it accepts lists its events in frame
-// order, every frame from 1, each naming a line of the script.
+// order, every frame from 1, each naming a line of the script and (pad events) a
+// scripted pad that exists.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int64_t previous = 1;
     for (const ScriptEvent& e : events) {
-        if (e.frame < previous || e.line < 1) std::abort();
+        if (e.frame < previous || e.line < 1 || e.pad < 0 || e.pad >= kScriptPads) std::abort();
         previous = e.frame;
     }
     return 0;

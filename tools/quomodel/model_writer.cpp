@@ -95,15 +95,14 @@ bool WriteModelFile(const ModelData& model, const std::string& path, std::string
     // Written beside the target and renamed over it only when complete. The temporary
     // file is created exclusively: a file left there is replaced, a link removed, never
     // followed.
-    const std::string temp = path + ".tmp";
+    SysOutputFile out;
     std::string reason;
-    FILE* f = SysCreateOutputFile(temp.c_str(), &reason);
-    if (!f) {
-        error = "cannot create '" + temp + "': " + reason;
+    if (!SysBeginOutputFile(out, path, &reason)) {
+        error = "cannot create '" + out.temp + "': " + reason;
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (!SysCommitOutputFile(f, temp.c_str(), path.c_str(), written, reason)) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.stream) == bytes.size();
+    if (!SysCommitOutputFile(out, written, &reason)) {
         error = "cannot write '" + path + "': " + reason;
         return false;
     }

@@ -157,18 +157,16 @@ bool ExtractMember(FILE* pak_file, const PakEntry& entry, const std::string& des
     const std::string relative = MemberPath(entry.name);
     const std::string temp_relative = TemporaryPath(relative, members);
     const std::string shown = EscapedName(entry.name);
-    const std::string target = destination + "/" + relative;
-    const std::string temp = destination + "/" + temp_relative;
-    std::string reason = InTheWay(target);
-    FILE* out = reason.empty() ? SysCreateFileBeneath(destination.c_str(), temp_relative.c_str(), &reason) : nullptr;
-    if (out == nullptr) {
+    std::string reason = InTheWay(destination + "/" + relative);
+    SysOutputFile out;
+    if (!reason.empty() || !SysBeginOutputFileBeneath(out, destination, relative, temp_relative, &reason)) {
         std::fprintf(stderr, "quopak: cannot create member '%s' under '%s': %s\n", shown.c_str(),
                      destination.c_str(), reason.c_str());
         return false;
     }
     bool read_failed = std::fseek(pak_file, static_cast<long>(entry.offset), SEEK_SET) != 0;
-    const bool copied = !read_failed && CopyBytes(pak_file, out, entry.size, read_failed);
-    if (SysCommitOutputFile(out, temp.c_str(), target.c_str(), copied, reason)) return true;
+    const bool copied = !read_failed && CopyBytes(pak_file, out.stream, entry.size, read_failed);
+    if (SysCommitOutputFile(out, copied, &reason)) return true;
     if (read_failed)
         std::fprintf(stderr, "quopak: reading member '%s' from the pak failed\n", shown.c_str());
     else

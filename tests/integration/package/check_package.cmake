@@ -26,17 +26,21 @@ endif()
 if(NOT EXISTS ${WORK_DIR}/build/prog.dll)
   message(FATAL_ERROR "the consumer did not produce prog.dll")
 endif()
-foreach(asset sans.qft tri.mdl)
-  set(size 0)
-  if(EXISTS ${WORK_DIR}/build/assets/${asset})
-    file(SIZE ${WORK_DIR}/build/assets/${asset} size)
-  endif()
-  if(NOT size GREATER 0)
-    message(FATAL_ERROR "the imported tools did not make assets/${asset}")
+# The data that the build made after CMake configured, all of it in the pak, and a
+# second build that leaves the pak alone.
+execute_process(COMMAND ${WORK_DIR}/prefix/bin/quopak list ${WORK_DIR}/build/consumer_data/data.pak
+                OUTPUT_VARIABLE members RESULT_VARIABLE r)
+foreach(member data/colour.txt data/sans.qft data/tri.mdl)
+  if(NOT r EQUAL 0 OR NOT members MATCHES " ${member}\n")
+    message(FATAL_ERROR "quola_add_pak did not pack the generated ${member} on a clean build:\n${members}")
   endif()
 endforeach()
-if(NOT EXISTS ${WORK_DIR}/build/consumer_data/data.pak)
-  message(FATAL_ERROR "quola_add_pak did not build data.pak")
+file(TIMESTAMP ${WORK_DIR}/build/consumer_data/data.pak packed "%s")
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIABLE r OUTPUT_VARIABLE again)
+file(TIMESTAMP ${WORK_DIR}/build/consumer_data/data.pak repacked "%s")
+if(NOT r EQUAL 0 OR NOT packed STREQUAL repacked OR again MATCHES "Building data.pak")
+  message(FATAL_ERROR "a build with nothing changed packed data.pak again:\n${again}")
 endif()
 # The golden test that quola_add_golden_test made: frames from the installed quola-run.
 execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/build --output-on-failure
@@ -44,6 +48,14 @@ execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/build --ou
 if(NOT r EQUAL 0)
   message(FATAL_ERROR "the consumer's golden test failed")
 endif()
+# The same run, every frame kept, by the test's capture target.
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build --target consumer_frames_capture
+                RESULT_VARIABLE r OUTPUT_VARIABLE captured ERROR_VARIABLE captured)
+foreach(frame 1 2 3)
+  if(NOT r EQUAL 0 OR NOT EXISTS ${WORK_DIR}/build/consumer_frames.frames/frame_00000${frame}.png)
+    message(FATAL_ERROR "the capture target did not keep frame ${frame}:\n${captured}")
+  endif()
+endforeach()
 # The bundle, unpacked into an empty folder as a player would, started by its launcher
 # with nothing of the build around it.
 set(player ${WORK_DIR}/player)
@@ -53,8 +65,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf ${WORK_DIR}/build/package-co
 if(NOT r EQUAL 0)
   message(FATAL_ERROR "the bundle did not unpack")
 endif()
-foreach(f quola picture_codec.dll prog.dll data.pak quola.ini package-consumer package-consumer.desktop
-          package-consumer.png)
+foreach(f quola picture_codec.dll prog.dll data.pak settings.txt notes/readme.txt quola.ini package-consumer
+          package-consumer.desktop package-consumer.png)
   if(NOT EXISTS ${player}/package-consumer/${f})
     message(FATAL_ERROR "the bundle lacks ${f}")
   endif()
@@ -125,7 +137,8 @@ if(NOT count EQUAL 2)
 endif()
 foreach(log_file ${logs})
   file(READ ${log_file} log)
-  foreach(line "<= [OK] ProgImp Library Loaded ok." "> prog 'Package Consumer'" "-Shutdown Core")
+  foreach(line "<= [OK] ProgImp Library Loaded ok." "> prog 'Package Consumer'"
+               "consumer: settings.txt gives the bar 255 255 0" "-Shutdown Core")
     string(FIND "${log}" "${line}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "the bundle's log lacks '${line}':\n${log}")
@@ -138,6 +151,14 @@ file(GLOB user_folder ${WORK_DIR}/xdg/quola/Package_Consumer~*)
 file(READ ${user_folder}/starts.txt starts)
 if(NOT starts STREQUAL "2")
   message(FATAL_ERROR "the bundle's runs counted '${starts}' starts in their per-user folder")
+endif()
+# The golden test's run has a per-user folder of its own: the player's (or developer's)
+# saves, here those of the runs above, leave its frames (which show the start count)
+# as they were.
+execute_process(COMMAND env XDG_DATA_HOME=${WORK_DIR}/xdg ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/build
+                        --output-on-failure RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "the consumer's golden test read the saves of the per-user folder outside it")
 endif()
 file(READ ${game}/logs/quo_0002.log log)
 string(FIND "${log}" "> no prog.dll in the current directory: the game folder is the executable's\n> game folder '/" at)
@@ -171,5 +192,28 @@ foreach(odd "odd$HOME" "odd\tname")
                           --install-desktop-entry RESULT_VARIABLE r OUTPUT_QUIET ERROR_VARIABLE err)
   if(r EQUAL 0 OR EXISTS ${WORK_DIR}/xdg/applications/package-consumer.desktop OR NOT err MATCHES "cannot add a desktop entry")
     message(FATAL_ERROR "a desktop entry was written for the path '${WORK_DIR}/${odd}': ${r} ${err}")
+  endif()
+endforeach()
+# A bundle's INI that turns developer mode on, as the host reads quola.ini, is warned
+# of when CMake configures; the others are not.
+set(ini_cases
+  "developer_mode 1\n|warned" "log_to_file 1\ndeveloper_mode7\n|warned" "developer_mode -2\r\n|warned"
+  "developer_mode 0\n|quiet" "# developer_mode 1\n|quiet" "log_to_file 1 developer_mode 1\n|quiet"
+  "developer_mode 1\ndeveloper_mode 0\n|quiet" "developer_mode=1\n|quiet")
+set(n 0)
+foreach(entry IN LISTS ini_cases)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 text)
+  list(GET entry 1 expected)
+  math(EXPR n "${n} + 1")
+  file(WRITE ${WORK_DIR}/ini-${n}.ini "${text}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCONSUMER_INI=${WORK_DIR}/ini-${n}.ini
+                  RESULT_VARIABLE r OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(warned quiet)
+  if(out MATCHES "turns[ \n]+developer[ \n]+mode[ \n]+on")  # CMake wraps the warning's lines
+    set(warned warned)
+  endif()
+  if(NOT r EQUAL 0 OR NOT warned STREQUAL expected)
+    message(FATAL_ERROR "configuring with the bundle's INI '${text}' was ${warned}, not ${expected} (exit ${r}):\n${out}")
   endif()
 endforeach()

@@ -1,8 +1,8 @@
 // Hot reload under a running quola-run with developer_mode 1: a broken build leaves the
 // running module alone, a good one takes over with the state handed across and the
 // host's records at the same addresses, pointers into the old module go back to the
-// host's own, a new build's crash or refusal is its own, and without developer mode
-// nothing is watched.
+// host's own, a new build's crash or refusal is its own, the pads connected come to the
+// new build as connect events, and without developer mode nothing is watched.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -156,6 +156,34 @@ TEST(RunnerHotReload, TheDemoCarriesItsSquareAcrossANewBuild) {
     EXPECT_TRUE(Has(log, "hot reload: the new module starts (its state handed over)")) << log;
     EXPECT_TRUE(Has(log, "demo: a new build carries on: the square at 340, 300 after ")) << log;
     EXPECT_EQ(Count(log, "demo: hello from the demo game"), 2) << log;
+}
+
+// Two scripted pads plugged in before the reload: the new build gets a connect event
+// for each, as a first request would give it, and none twice.
+TEST(RunnerHotReload, TheNewBuildGetsTheConnectEventsOfThePadsConnected) {
+    GameFolder g;
+    g.Write("pads.txt", "");
+    g.Write("keys.txt", "2 pad_connect\n2 pad_connect 1\n");
+    g.CopyIn(RELOAD_MODULE_1, "prog.dll");
+    g.Write("quola.ini", "developer_mode 1\nlog_to_file 1\n");
+    const int pid = StartRunner(g.path(),
+                                {"--headless", "--video", "software", "--frames", "3000", "--input", g.File("keys.txt"),
+                                 g.path()},
+                                g.File("runner.txt"));
+    ASSERT_TRUE(WaitFor(g, "module_out.txt", "gen 1 frame 20")) << g.ReadText("module_out.txt");
+    Install(g, RELOAD_MODULE_2);
+    const RunnerResult r = WaitRunner(pid, g.File("runner.txt"), 30000);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string out = g.ReadText("module_out.txt");
+    const std::string log = g.ReadText("logs/quo_0001.log");
+    for (const char* generation : {"gen 1", "gen 2"})
+        for (const char* slot : {" pad 0 connected", " pad 1 connected"})
+            EXPECT_EQ(Count(out, std::string(generation) + slot), 1) << generation << slot << "\n" << out;
+    EXPECT_TRUE(Has(log, "hot reload: the new module gets the connect events of 2 connected gamepads\n")) << log;
+    EXPECT_TRUE(Has(log, "> gamepad 1 connected: Scripted Pad 1 (again, for the new module)\n")) << log;
+    // They come after the new build's Init, before its frames.
+    EXPECT_LT(out.find("gen 2 init restored"), out.find("gen 2 pad 0 connected")) << out;
+    EXPECT_LT(out.find("gen 2 pad 1 connected"), out.find("gen 2 frame")) << out;
 }
 
 // Generation 1 puts its own functions where the host keeps them; generation 2 calls

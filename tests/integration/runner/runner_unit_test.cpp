@@ -139,28 +139,32 @@ TEST(RunnerScript, EventsAreParsedAndSortedByFrame) {
     EXPECT_FALSE(ev[10].has_point);
 }
 
-// The scripted pad: buttons and axes by name in the engine's order, axis values scaled
-// to the controller's range, and pad_tap's release at the next frame.
-TEST(RunnerScript, PadEventsCarryTheirButtonAxisAndValue) {
+// The scripted pads: buttons and axes by name in the engine's order, axis values scaled
+// to the controller's range, pad_tap's release at the next frame (of the same pad), and
+// the pad's number before the arguments (pad 0 without one).
+TEST(RunnerScript, PadEventsCarryTheirPadButtonAxisAndValue) {
     std::vector<ScriptEvent> ev;
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 pad_connect\n2 pad_tap A\n2 pad_down DpRight\n4 pad_axis lefty -1\n"
                                  "4 pad_axis righttrigger 1\n4 pad_axis leftx 0.5\n4 pad_axis lefttrigger 0\n"
-                                 "4 pad_axis lefttrigger 0.25\n5 pad_up dpright\n6 pad_disconnect\n",
+                                 "4 pad_axis lefttrigger 0.25\n5 pad_up dpright\n6 pad_disconnect\n"
+                                 "7 pad_connect 7\n8 pad_tap 7 b\n8 pad_axis 3 rightx -0.5\n9 pad_disconnect 0\n",
                                  ev, error))
         << error;
     struct Want {
         int64_t frame;
         ScriptAction action;
-        int32_t code, x;
+        int32_t code, x, pad;
     };
     const Want want[] = {
-        {1, ScriptAction::PadConnect, 0, 0},      {2, ScriptAction::PadButtonDown, 0, 0},
-        {2, ScriptAction::PadButtonDown, 14, 0},  {3, ScriptAction::PadButtonUp, 0, 0},
-        {4, ScriptAction::PadAxis, 1, -32768},    {4, ScriptAction::PadAxis, 5, 32767},
-        {4, ScriptAction::PadAxis, 0, 16384},     {4, ScriptAction::PadAxis, 4, -32768},  // a trigger's 0
-        {4, ScriptAction::PadAxis, 4, -16384},    {5, ScriptAction::PadButtonUp, 14, 0},
-        {6, ScriptAction::PadDisconnect, 0, 0},
+        {1, ScriptAction::PadConnect, 0, 0, 0},      {2, ScriptAction::PadButtonDown, 0, 0, 0},
+        {2, ScriptAction::PadButtonDown, 14, 0, 0},  {3, ScriptAction::PadButtonUp, 0, 0, 0},
+        {4, ScriptAction::PadAxis, 1, -32768, 0},    {4, ScriptAction::PadAxis, 5, 32767, 0},
+        {4, ScriptAction::PadAxis, 0, 16384, 0},     {4, ScriptAction::PadAxis, 4, -32768, 0},  // a trigger's 0
+        {4, ScriptAction::PadAxis, 4, -16384, 0},    {5, ScriptAction::PadButtonUp, 14, 0, 0},
+        {6, ScriptAction::PadDisconnect, 0, 0, 0},   {7, ScriptAction::PadConnect, 0, 0, 7},
+        {8, ScriptAction::PadButtonDown, 1, 0, 7},   {8, ScriptAction::PadAxis, 2, -16384, 3},
+        {9, ScriptAction::PadButtonUp, 1, 0, 7},     {9, ScriptAction::PadDisconnect, 0, 0, 0},
     };
     ASSERT_EQ(ev.size(), std::size(want));
     for (size_t i = 0; i < ev.size(); ++i) {
@@ -168,6 +172,7 @@ TEST(RunnerScript, PadEventsCarryTheirButtonAxisAndValue) {
         EXPECT_EQ(ev[i].action, want[i].action) << i;
         EXPECT_EQ(ev[i].code, want[i].code) << i;
         EXPECT_EQ(ev[i].x, want[i].x) << i;
+        EXPECT_EQ(ev[i].pad, want[i].pad) << i;
     }
 }
 
@@ -201,7 +206,12 @@ TEST(RunnerScript, BadLinesNameTheirLine) {
         {"5 click left 1\n", "left, right or middle"},
         {"5 wheel 0\n", "number of notches"},
         {"5 wheel 300\n", "number of notches"},
-        {"5 pad_connect 1\n", "pad_connect takes nothing"},
+        {"5 pad_connect 1 2\n", "pad_connect takes nothing but the pad's number"},
+        {"5 pad_disconnect a\n", "pad_disconnect takes nothing but the pad's number"},
+        {"5 pad_connect 8\n", "pad_connect: the pad's number is 0 to 7, not '8'"},
+        {"5 pad_down 01 a\n", "the pad's number is 0 to 7, not '01'"},
+        {"5 pad_axis 1x leftx 0\n", "the pad's number is 0 to 7, not '1x'"},
+        {"5 pad_down 1\n", "takes a pad button"},
         {"5 pad_down z\n", "takes a pad button"},
         {"5 pad_tap\n", "takes a pad button"},
         {"5 pad_axis leftz 0\n", "pad_axis takes an axis"},

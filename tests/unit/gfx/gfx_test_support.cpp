@@ -1,4 +1,5 @@
 // The fixtures of the 2D graphics tests (see gfx_test_support.h).
+#include "base/drawing_backend.h"
 #include "gfx_test_support.h"
 
 #include <unistd.h>
@@ -153,7 +154,7 @@ void ResetAll(uint32_t features) {
     host.quit_requested = 0;
     codec = CodecDouble{};
     picture_codec = &codec_table;
-    CreateHwSurface = SoftwareCreateHwSurface;
+    ResetDrawingBackend();
     FreeConsoleRing();
     AllocateConsoleRing();
     static const std::filesystem::path root = std::filesystem::temp_directory_path() /

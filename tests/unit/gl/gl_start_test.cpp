@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/drawing_backend.h"
 #include "base/host.h"
 #include "core/services.h"
 #include "gfx/gfx_services.h"
@@ -67,8 +68,8 @@ TEST_F(GlStartTest, UseThreeDRunsOnOpenGLWithTheStartLines) {
     EXPECT_EQ(core_interface.FindBitmap, &FindBitmap) << "slot 17 keeps its software version";
     // Only the frame buffer's pixel buffer is counted right after the first start.
     EXPECT_EQ(gl_state.gl_texture_memory, 160 * 120 * 4);
-    ASSERT_NE(window_hooks.gl_texture_memory, nullptr);
-    EXPECT_EQ(window_hooks.gl_texture_memory(), 160 * 120 * 4);
+    ASSERT_NE(drawing_backend->texture_memory, nullptr);
+    EXPECT_EQ(drawing_backend->texture_memory(), 160 * 120 * 4);
     ASSERT_NE(gfx.frame_buffer, nullptr);
     EXPECT_STREQ(gfx.frame_buffer->name, "QUO_FRAME_BUFFER");
     EXPECT_EQ(gfx.render_target, gfx.frame_buffer);

@@ -37,7 +37,6 @@ void ResetAll(int32_t width, int32_t height, bool windowed) {
     ResetVideoState();
     std::memset(static_cast<void*>(&cache_area), 0, sizeof cache_area);
     ResetGfxState();
-    gfx.backend = GfxBackendHooks{};
     ResetGlState();
     host = HostState{};
     core_interface = CoreInterface{};

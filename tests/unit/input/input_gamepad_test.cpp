@@ -1,7 +1,8 @@
 // Gamepads with SDL's virtual joysticks (no hardware): a pad plugged in while the game
 // runs takes a slot and sends a connect event, its buttons send events and read as
 // held, its sticks pass the radial dead zone, rumble reaches the device, and unplugging
-// releases held buttons before the disconnect.
+// releases held buttons before the disconnect, and a module that takes over is told of
+// the pads connected.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -151,6 +152,28 @@ TEST_F(GamepadTest, EachPadKeepsItsSlotAndANewOneTakesTheLowestFree) {
     EXPECT_EQ(events.back().type, QUO_EV_GAMEPAD_CONNECTED);
     EXPECT_EQ(events.back().param, 0);
     EXPECT_STREQ(pads_->GetGamepadName(0), "Three");
+}
+
+// For a module that takes over (hot reload), the pads connected are announced again;
+// one whose own connect is still queued gets one event, not two.
+TEST_F(GamepadTest, ThePadsConnectedAreAnnouncedAgainOnceEach) {
+    AttachPad("One");
+    AttachPad("Two");
+    PumpEvents();
+    ASSERT_EQ(PadEvents().size(), 2u);
+    AttachPad("Three");
+    SDL_JoystickUpdate();
+    SysPeekMessage();  // Three's connect is queued, not yet delivered
+    EXPECT_EQ(AnnounceGamepadsAgain(), 3);
+    inputtest::Pump();
+    const std::vector<ProgEvent> events = PadEvents();
+    std::vector<int32_t> slots;
+    for (const ProgEvent& e : events) {
+        EXPECT_EQ(e.type, QUO_EV_GAMEPAD_CONNECTED);
+        EXPECT_EQ(e.code, 0);
+        slots.push_back(e.param);
+    }
+    EXPECT_EQ(slots, (std::vector<int32_t>{2, 0, 1}));
 }
 
 TEST_F(GamepadTest, SticksPassTheDeadZoneAndTriggersReadZeroToOne) {

@@ -214,6 +214,32 @@ TEST_F(SysFs, FilesBeneathARootStayInsideIt) {
     for (const char* bad : {"../x", "a/./x", "a//x", "a/.."}) {
         EXPECT_EQ(SysCreateFileBeneath(root.c_str(), bad, &reason), nullptr) << bad;
     }
+    // Reading below the root: the refusals of SysOpenInputFile, and no link at all.
+    Write("outside/secret", "12345");
+    Write("root/a/b/c.txt", "hello");
+    std::filesystem::create_symlink(Path("outside/secret"), Path("root/a/name_link"));
+    ASSERT_TRUE(TestMakeFifo(Path("root/a/pipe")));
+    const std::pair<const char*, const char*> reads[] = {
+        {"a/b/c.txt", nullptr},
+        {"linked/secret", "'linked': is a link"},
+        {"a/name_link", "not a regular file (link)"},
+        {"a/pipe", "not a regular file (FIFO)"},
+        {"a/b", "not a regular file (directory)"},
+        {"a/missing", "No such file or directory"},
+        {"a/../b", "bad path component '..'"},
+    };
+    for (const auto& [relative, refusal] : reads) {
+        SCOPED_TRACE(relative);
+        int64_t size = -1;
+        FILE* in = SysOpenInputFileBeneath(root.c_str(), relative, kNoSizeLimit, &size, &reason);
+        EXPECT_EQ(in != nullptr, refusal == nullptr) << reason;
+        if (in != nullptr) {
+            EXPECT_EQ(size, 5);
+            std::fclose(in);
+        } else {
+            EXPECT_EQ(reason, refusal);
+        }
+    }
 }
 
 TEST_F(SysFs, InjectedFailuresReachReadsWritesAndListings) {

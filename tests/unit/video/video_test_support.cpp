@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
+#include "gl/gl_backend.h"
 #include "input/input.h"
 #include "input/window_proc.h"
 #include "video/software_services.h"
@@ -86,7 +87,8 @@ void ResetAll(int32_t width, int32_t height, bool windowed) {
     std::memset(input_value, 0, sizeof input_value);
     ResetWindowState();
     window_hooks = WindowHooks{};
-    opengl_hooks = OpenGLHooks{};
+    opengl_backend = DrawingBackend{};  // OpenGL counts as absent
+    ResetDrawingBackend();
     install_software_calls = 0;
     module = ModuleDouble{};
     std::snprintf(module.record.name, sizeof module.record.name, "%s", "video test");

@@ -1,9 +1,12 @@
 /* A game module built against the installed SDK with the package's helpers: its
-   colour comes from data/colour.txt in the pak that quola_add_pak builds, Space
-   swaps red and blue, and quola_add_golden_test checks two of its frames.
-   CONSUMER_QUIT_AFTER=N makes it quit after N frames and count its starts in
-   "starts.txt" of its per-user folder (UserFiles), and it asks for the Gamepad table:
-   the bundle test's player, with the kit's interfaces from the installed headers. */
+   colour comes from colour.txt in the pak that quola_add_pak builds from data the build
+   makes, Space swaps red and blue, and quola_add_golden_test checks two of its frames.
+   Every start is counted in "starts.txt" of its per-user folder (UserFiles) and drawn
+   as a row of dots (one per start, at most eight) in the colour that "settings.txt"
+   beside the pak gives ("bar R G B"; grey without it), so a golden run that saw
+   another run's saves would differ. CONSUMER_QUIT_AFTER=N makes it quit after N frames,
+   and it asks for the Gamepad table: the bundle test's player, with the kit's
+   interfaces from the installed headers. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,35 +14,45 @@
 
 static ProgInterface prog;
 static int red = 255, green = 0, blue = 255; /* magenta: the pak was not read */
+static int bar_red = 128, bar_green = 128, bar_blue = 128;
+static int starts;
 
 /* One more start in starts.txt, replaced atomically. */
 static void CountStart(void) {
     UserFilesInterface* files = (UserFilesInterface*)prog.core->GetInterface("UserFiles", "GetInterface");
     GamepadInterface* pads = (GamepadInterface*)prog.core->GetInterface("Gamepad", "GetInterface");
     char text[16] = {0};
-    int starts = 0;
     if (!files || !pads) {
         prog.core->Log("consumer: the kit's interfaces are missing\n");
         return;
     }
     if (files->ReadUserFile("starts.txt", text, (int32_t)sizeof text - 1) > 0) starts = atoi(text);
-    snprintf(text, sizeof text, "%d", starts + 1);
+    ++starts;
+    snprintf(text, sizeof text, "%d", starts);
     if (files->WriteUserFile("starts.txt", text, (int32_t)strlen(text)))
-        prog.core->Log("consumer: start %d, %d game controllers\n", starts + 1, (int)pads->GetGamepadCount());
+        prog.core->Log("consumer: start %d, %d game controllers\n", starts, (int)pads->GetGamepadCount());
+}
+
+/* A small text file, found through the resource base, into text (zero-terminated). */
+static int ReadGameFile(const char* name, char* text, int32_t capacity) {
+    int32_t size = 0;
+    FILE* f = prog.core->OpenFile(name, "rb", &size);
+    memset(text, 0, (size_t)capacity);
+    if (!f) return 0;
+    if (size > 0 && size < capacity) prog.core->ReadBlock(text, size, f);
+    prog.core->CloseFile(f);
+    return size > 0 && size < capacity;
 }
 
 static uint8_t Init(void) {
-    char text[64] = {0};
-    int32_t size = 0;
-    FILE* f;
-    if (getenv("CONSUMER_QUIT_AFTER")) CountStart();
+    char text[64];
+    CountStart();
+    /* settings.txt lies beside the pak, in the game folder itself. */
+    if (ReadGameFile("settings.txt", text, (int32_t)sizeof text) &&
+        sscanf(text, "bar %d %d %d", &bar_red, &bar_green, &bar_blue) == 3)
+        prog.core->Log("consumer: settings.txt gives the bar %d %d %d\n", bar_red, bar_green, bar_blue);
     prog.core->SetResourceBase(0, "data");
-    f = prog.core->OpenFile("colour.txt", "rb", &size);
-    if (f) {
-        if (size > 0 && size < (int32_t)sizeof text) prog.core->ReadBlock(text, size, f);
-        prog.core->CloseFile(f);
-        sscanf(text, "%d %d %d", &red, &green, &blue);
-    }
+    if (ReadGameFile("colour.txt", text, (int32_t)sizeof text)) sscanf(text, "%d %d %d", &red, &green, &blue);
     return 1;
 }
 
@@ -60,6 +73,8 @@ static void Frame(float seconds) {
     prog.core->FillRect(0, 0, 32, 24);
     prog.core->SetColor(red / 255.0f, green / 255.0f, blue / 255.0f);
     prog.core->FillRect(4, 4, 16, 8);
+    prog.core->SetColor(bar_red / 255.0f, bar_green / 255.0f, bar_blue / 255.0f);
+    for (int i = 0; i < starts && i < 8; ++i) prog.core->FillRect(2 + 3 * i, 18, 2, 2);
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {

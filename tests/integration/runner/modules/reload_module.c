@@ -12,7 +12,8 @@
    the services, mixer and codec tables) and generation 2 calls through each in its
    Init. Generation 4 reads one word from "gen4.txt": "get", "restore" or "init" make it
    fault in QP_GetInterface, QP_RestoreState or Init, "refuse" makes its Init return
-   false. */
+   false. With a "pads.txt" in the folder each generation asks for the Gamepad table in
+   its Init and writes "gen G pad S connected" for every connect event it gets. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -129,6 +130,7 @@ static uint8_t Init(void) {
         return 0;
     }
     if (Exists("hooks.txt")) Hooks();
+    if (Exists("pads.txt")) prog.core->GetInterface("Gamepad", "GetInterface");
     Bitmap* again = prog.core->CreateBitmap("marker", 4, 4, 0);
     if (marker && again != marker) Out("marker moved %d", 0);
     marker = again;
@@ -146,6 +148,11 @@ static uint8_t Init(void) {
 
 static void Shutdown(void) { Out("shutdown at %d", frames); }
 
+static int32_t Event(ProgEvent e) {
+    if (e.type == QUO_EV_GAMEPAD_CONNECTED) Out("pad %d connected", (int)e.param);
+    return 0;
+}
+
 static void Frame(float seconds) {
     (void)seconds;
     ++frames;
@@ -157,7 +164,7 @@ static void Frame(float seconds) {
 
 __attribute__((visibility("default"))) ProgInterface* QP_GetInterface(void) {
     CrashIf("get");
-    FillTestModuleRecord(&prog, "Reload Test Module", Init, Shutdown, Frame, NULL);
+    FillTestModuleRecord(&prog, "Reload Test Module", Init, Shutdown, Frame, Event);
 #ifdef NO_FRAME
     prog.Frame = NULL;
 #endif
