@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "sys/cpu.h"
@@ -96,9 +97,12 @@ WidenFn ChooseWiden() {
 
 int32_t BytesPerPixel(int32_t bits) { return bits == 16 ? 2 : bits == 24 ? 3 : 4; }
 
+bool Aligned32(const void* p) { return reinterpret_cast<uintptr_t>(p) % alignof(uint32_t) == 0; }
+
 // One 32-bit row into the target's depth.
 void ConvertRow(const uint32_t* row, int32_t width, uint8_t* out, int32_t bits) {
-    if (bits == 32) CopyRow32(row, out, width);
+    if (bits == 32 && Aligned32(out)) CopyRow32(row, out, width);
+    else if (bits == 32) std::memcpy(out, row, static_cast<size_t>(width) * 4u);
     else ConvertFrame(row, width, 1, out, width * BytesPerPixel(bits), bits);
 }
 
@@ -129,7 +133,9 @@ void ScaleInteger(const uint32_t* frame, int32_t fw, int32_t fh, const FramePlac
     const int32_t bpp = BytesPerPixel(t.bits);
     const auto visible_bytes = static_cast<size_t>(v.x1 - v.x0) * static_cast<size_t>(bpp);
     // Straight into the target when a whole 32-bit row is visible; else through one row.
-    const bool direct = t.bits == 32 && v.x0 == p.x && v.x1 == p.x + p.width;
+    // (32-bit words only where the rows keep their alignment; pixel memory always does.)
+    const bool aligned = Aligned32(t.pixels) && t.pitch % 4 == 0;
+    const bool direct = t.bits == 32 && aligned && v.x0 == p.x && v.x1 == p.x + p.width;
     if (!direct) scratch.resize(static_cast<size_t>(p.width) + 4u);
     // The source rows that reach the visible rows.
     const int32_t sy0 = (v.y0 - p.y) / n, sy1 = (v.y1 - 1 - p.y) / n;
@@ -149,7 +155,7 @@ void ScaleInteger(const uint32_t* frame, int32_t fw, int32_t fh, const FramePlac
         }
         for (int32_t y = top + 1; y < bottom; ++y) {
             uint8_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + static_cast<ptrdiff_t>(v.x0) * bpp;
-            if (visible_bytes % 4 == 0) CopyRow32(first, row, static_cast<int32_t>(visible_bytes / 4));
+            if (aligned && visible_bytes % 4 == 0) CopyRow32(first, row, static_cast<int32_t>(visible_bytes / 4));
             else std::memcpy(row, first, visible_bytes);
         }
     }
