@@ -2,8 +2,8 @@
 // window resized by an X request is filled as each scale mode says (bars and scaled game
 // pixels sampled in a capture of the window) in both back-ends, with and without a window
 // manager; a pointer at a window position reaches the module as its game pixel and the
-// pointer codes place it back there; Alt+Enter into and out of full screen keeps the
-// mode; window_scale 0, 1 and 3 on a 3840 x 2160 screen.
+// pointer codes place it back there; a window manager maximises it; Alt+Enter into and
+// out of full screen keeps the mode; window_scale 0, 1 and 3 on a 3840 x 2160 screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game_run.h"
+#include "sys/frame_placement.h"
 #include "x_server.h"
 
 namespace {
@@ -130,6 +131,24 @@ TEST_P(VideoScaledCases, AResizedWindowIsFilledAsTheModeSaysAndThePointerIsInGam
     before = run.Events().size();
     run.Touch("place.now");
     EXPECT_GE(run.WaitEvent("event 2 255 37 21 ", before), 0) << ::testing::PrintToString(run.Events());
+
+    // Maximised by the window manager: the frame fills the larger window by the same rule.
+    if (c.window_manager) {
+        x_->Maximise(window);
+        XCapture big;
+        WaitUntil(
+            [&] {
+                big = x_->Capture(window);
+                return big.width > 900 && big.height > 600;
+            },
+            4000);
+        ASSERT_GT(big.width, 900) << "not maximised";
+        const FramePlace m = PlaceFrame(c.fit ? ScaleMode::kFit : ScaleMode::kInteger, kW, kH, big.width, big.height);
+        EXPECT_EQ(WaitWindowShows(window, big.width, big.height,
+                                  QuadrantProbes(m.x, m.y, m.width, m.height, !c.fit, big.width, big.height)),
+                  "")
+            << "maximised to " << big.width << "x" << big.height;
+    }
 
     // Alt+Enter into full screen and back: the same mode. 160 x 120 on 1024 x 768 is 6x
     // (960 x 720 at 32, 24) in integer mode and the whole screen in fit mode.
