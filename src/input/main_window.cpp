@@ -20,8 +20,26 @@ namespace {
 
 // The window's first client size: quola-run's exact size, else quola.ini's window_scale
 // against the desktop, with the line that says what was chosen.
-void FirstSize(const MainWindowDesktop& desktop, int32_t& width, int32_t& height) {
+void FirstSize(const MainWindowDesktop& desktop, int32_t& width, int32_t& height, bool& maximise) {
     const int32_t fw = host.params.width, fh = host.params.height;
+    MainWindowOpening& o = main_window_opening;
+    // Deliberate: docs/deliberate-behaviours.md#window-size-kept
+    const bool same_game = o.kept_width > 0 && o.kept_height > 0 && o.kept_game_width == fw && o.kept_game_height == fh;
+    const bool fits = desktop.usable_w <= 0 || (o.kept_width + desktop.border_w <= desktop.usable_w &&
+                                                o.kept_height + desktop.border_h <= desktop.usable_h);
+    const int32_t kept_width = o.kept_width, kept_height = o.kept_height;
+    const bool kept_maximised = o.kept_maximised;
+    o.kept_width = o.kept_height = 0;
+    o.kept_maximised = false;
+    if (same_game && kept_maximised) {
+        maximise = true;  // opens as below, then maximised again
+        Log("> window maximised again after the video restart (the game is %dx%d)\n", fw, fh);
+    } else if (same_game && fits) {
+        width = kept_width;
+        height = kept_height;
+        Log("> window %dx%d (its size before the video restart; the game is %dx%d)\n", width, height, fw, fh);
+        return;
+    }
     if (main_window_opening.width > 0 && main_window_opening.height > 0) {
         width = main_window_opening.width;
         height = main_window_opening.height;
@@ -78,7 +96,17 @@ bool CreateMainWindow() {
     return true;
 }
 
-void DestroyMainWindow() { SysDestroyMainWindow(); }
+void DestroyMainWindow() {
+    // A window replaced by a video restart leaves its size (the player may have resized it).
+    if (SysHasMainWindow() && host.params.windowed && main_window_life.replacing) {
+        MainWindowOpening& o = main_window_opening;
+        SysMainWindowDrawableSize(o.kept_width, o.kept_height);
+        o.kept_maximised = SysMainWindowMaximised();
+        o.kept_game_width = host.params.width;
+        o.kept_game_height = host.params.height;
+    }
+    SysDestroyMainWindow();
+}
 
 namespace {
 

@@ -48,9 +48,13 @@ struct MainWindowLife {
 extern MainWindowLife main_window_life;
 
 // The window's first client size asked for by a driver (quola-run --window-size); zeros:
-// quola.ini's window_scale chooses.
+// quola.ini's window_scale chooses. A window replaced by a video restart (Alt+Enter
+// there and back) leaves its size for the next window of the same video size.
 struct MainWindowOpening {
     int32_t width = 0, height = 0;
+    int32_t kept_width = 0, kept_height = 0;            // drawable pixels; 0: none kept
+    int32_t kept_game_width = 0, kept_game_height = 0;  // the video size it showed
+    bool kept_maximised = false;                        // it was maximised
 };
 extern MainWindowOpening main_window_opening;
 

@@ -89,20 +89,23 @@ MainWindowDesktop DesktopOf(SDL_Window* window) {
     return desktop;
 }
 
-// The first size the settings choose, centred on the window's display, before it is shown.
-void ApplyFirstSize(SDL_Window* window, const MainWindowSettings& settings) {
+// The first size the settings choose, centred on the window's display, before it is
+// shown; true when the window is to be maximised once shown.
+bool ApplyFirstSize(SDL_Window* window, const MainWindowSettings& settings) {
     const MainWindowDesktop desktop = DesktopOf(window);
     int32_t width = settings.width, height = settings.height;
-    settings.first_size(desktop, width, height);
+    bool maximise = false;
+    settings.first_size(desktop, width, height, maximise);
     const int units_w = static_cast<int>(std::lround(width / desktop.pixels_per_unit));
     const int units_h = static_cast<int>(std::lround(height / desktop.pixels_per_unit));
     int now_w = 0, now_h = 0;
     SDL_GetWindowSize(window, &now_w, &now_h);
-    if (units_w <= 0 || units_h <= 0 || (units_w == now_w && units_h == now_h)) return;
+    if (units_w <= 0 || units_h <= 0 || (units_w == now_w && units_h == now_h)) return maximise;
     SDL_SetWindowSize(window, units_w, units_h);
     const int display = SDL_GetWindowDisplayIndex(window);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display),
                           SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display));
+    return maximise;
 }
 
 void DestroyQuietly() {
@@ -172,10 +175,11 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     uint32_t icon[kProgramIconSize * kProgramIconSize];
     SysProgramIcon(icon);
     SysSetMainWindowIcon(icon, kProgramIconSize, kProgramIconSize);
-    if (settings.first_size) ApplyFirstSize(window, settings);
+    const bool maximise = settings.first_size && ApplyFirstSize(window, settings);
     if (!SysShowNewWindow(window, kNewWindowShowTimeoutMs))
         std::fprintf(stderr, "window: not shown by the window system within %d ms; the game goes on and the window "
                              "appears when it is shown\n", kNewWindowShowTimeoutMs);
+    if (maximise) SDL_MaximizeWindow(window);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     return true;
@@ -202,6 +206,10 @@ bool SysMainWindowActive() {
 
 void SysMinimiseMainWindow() {
     if (window_state.window) SDL_MinimizeWindow(window_state.window);
+}
+
+bool SysMainWindowMaximised() {
+    return window_state.window && (SDL_GetWindowFlags(window_state.window) & SDL_WINDOW_MAXIMIZED) != 0;
 }
 
 namespace {

@@ -23,8 +23,8 @@ struct MainWindowSettings {
     // The player may resize and maximise the window (the frame is scaled into it).
     bool resizable = false;
     // Called once the window exists, still hidden: the client size to open with, in
-    // drawable pixels (null: width x height).
-    void (*first_size)(const MainWindowDesktop& desktop, int32_t& width, int32_t& height) = nullptr;
+    // drawable pixels (null: width x height), and whether to maximise it once shown.
+    void (*first_size)(const MainWindowDesktop& desktop, int32_t& width, int32_t& height, bool& maximise) = nullptr;
 };
 
 // Starts the video subsystem (idempotent); false when no video driver works, or when
@@ -44,6 +44,8 @@ SDL_Window* SysMainWindow();
 // The main window has the input focus.
 bool SysMainWindowActive();
 void SysMinimiseMainWindow();
+// The main window is maximised (false without a window).
+bool SysMainWindowMaximised();
 // Full screen without a display mode of its own: the main window, borderless, placed and
 // sized to the display's bounds by us (where no window manager runs, none honours a
 // full-screen request), then asked to be full screen for a window manager that hides its

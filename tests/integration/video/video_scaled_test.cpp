@@ -133,6 +133,7 @@ TEST_P(VideoScaledCases, AResizedWindowIsFilledAsTheModeSaysAndThePointerIsInGam
     EXPECT_GE(run.WaitEvent("event 2 255 37 21 ", before), 0) << ::testing::PrintToString(run.Events());
 
     // Maximised by the window manager: the frame fills the larger window by the same rule.
+    int32_t last_w = 500, last_h = 400;
     if (c.window_manager) {
         x_->Maximise(window);
         XCapture big;
@@ -148,6 +149,8 @@ TEST_P(VideoScaledCases, AResizedWindowIsFilledAsTheModeSaysAndThePointerIsInGam
                                   QuadrantProbes(m.x, m.y, m.width, m.height, !c.fit, big.width, big.height)),
                   "")
             << "maximised to " << big.width << "x" << big.height;
+        last_w = big.width;
+        last_h = big.height;
     }
 
     // Alt+Enter into full screen and back: the same mode. 160 x 120 on 1024 x 768 is 6x
@@ -170,11 +173,19 @@ TEST_P(VideoScaledCases, AResizedWindowIsFilledAsTheModeSaysAndThePointerIsInGam
     before = run.Events().size();
     ASSERT_TRUE(Xdo({"key", "alt+Return"}));
     ASSERT_GE(run.WaitEvent("event 15 1 ", before), 0) << run.Log();
+    // Back in a window of the size the player left it at (maximised again where it was),
+    // the frame placed as before.
     const unsigned long again = x_->FindWindow(kTitle);
     ASSERT_NE(again, 0u);
-    ASSERT_TRUE(Xdo({"windowsize", std::to_string(again), "500", "400"}));
-    EXPECT_EQ(WaitWindowShows(again, 500, 400, QuadrantProbes(px, py, pw, ph, !c.fit, 500, 400)), "")
+    const FramePlace back = PlaceFrame(c.fit ? ScaleMode::kFit : ScaleMode::kInteger, kW, kH, last_w, last_h);
+    EXPECT_EQ(WaitWindowShows(again, last_w, last_h,
+                              QuadrantProbes(back.x, back.y, back.width, back.height, !c.fit, last_w, last_h)),
+              "")
         << "back in a window";
+    EXPECT_NE(run.Log().find(c.window_manager ? "> window maximised again after the video restart"
+                                               : "> window 500x400 (its size before the video restart;"),
+              std::string::npos)
+        << run.Log();
     run.Touch("quit.now");
     EXPECT_EQ(run.Wait().exit_code, 0);
 }
