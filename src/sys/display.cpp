@@ -1,6 +1,7 @@
 // The display device on SDL: the primary surface is the main window; back surfaces
-// are SDL surfaces of the display's pixel format; copies go to the window surface,
-// scaled and letterboxed when a full-screen mode is served by a desktop-sized window.
+// are SDL surfaces of the display's pixel format; the window surface's pixels are lent to
+// the one-pass presentation, and copies go to it scaled by the scale mode (a window of
+// any size, a full-screen mode served by a desktop-sized window).
 #include "sys/display.h"
 
 #include <SDL.h>
@@ -256,7 +257,7 @@ public:
     }
 
 private:
-    // The largest centred area of the window with the frame's aspect ratio.
+    // The frame's place in the window by the scale mode (window units).
     static SDL_Rect FrameArea(int32_t frame_width, int32_t frame_height) {
         SDL_Rect r{0, 0, 0, 0};
         SysMainWindowFrameArea(frame_width, frame_height, r.x, r.y, r.w, r.h);
