@@ -36,3 +36,9 @@ quola_warnings(bench_video_frame_period)
 quola_add_bench(video_present_x11 ${CMAKE_CURRENT_LIST_DIR}/video_present_x11.cpp)
 target_link_libraries(bench_video_present_x11 PRIVATE quola_video quola_engine PkgConfig::SDL2)
 quola_warnings(bench_video_present_x11)
+
+# bench_video_scale: the one-pass scaled presentation in memory beside SDL_RenderCopy
+# (nearest and linear) to 2560 x 1920, and the 1x path beside today's two steps.
+quola_add_bench(video_scale ${CMAKE_CURRENT_LIST_DIR}/video_scale.cpp)
+target_link_libraries(bench_video_scale PRIVATE quola_video quola_engine PkgConfig::SDL2)
+quola_warnings(bench_video_scale)

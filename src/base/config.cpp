@@ -95,6 +95,41 @@ void ParseImageLimit(const char* line, const char* key, const char* unit, int32_
     field = static_cast<int32_t>(number);
 }
 
+// window_scale: a whole number 0..kMaxWindowScale.
+void ParseWindowScale(Config& cfg, const char* line) {
+    char value[32] = "";
+    if (std::sscanf(line, "window_scale %31s", value) != 1) return;
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (value[0] < '0' || value[0] > '9' || *end != 0 || n > kMaxWindowScale) {
+        Log("WARNING: quola.ini: window_scale '%s' is not 0 (automatic), 1 (the game's size) or a multiple up to %d; "
+            "keeping %d\n", value, kMaxWindowScale, cfg.window_scale);
+        return;
+    }
+    cfg.window_scale = static_cast<int32_t>(n);
+}
+
+void ParseScaleMode(Config& cfg, const char* line) {
+    char value[32] = "";
+    if (std::sscanf(line, "scale_mode %31s", value) != 1) return;
+    if (std::strcmp(value, "integer") == 0) cfg.scale_mode = 0;
+    else if (std::strcmp(value, "fit") == 0) cfg.scale_mode = 1;
+    else
+        Log("WARNING: quola.ini: scale_mode '%s' is neither 'integer' nor 'fit'; keeping '%s'\n", value,
+            cfg.scale_mode ? "fit" : "integer");
+}
+
+void ParseScreenshotScaled(Config& cfg, const char* line) {
+    char value[32] = "";
+    if (std::sscanf(line, "screenshot_scaled %31s", value) != 1) return;
+    if (std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) {
+        cfg.screenshot_scaled = value[0] - '0';
+        return;
+    }
+    Log("WARNING: quola.ini: screenshot_scaled '%s' is neither 0 (the game's frame) nor 1 (what the window shows); "
+        "keeping %d\n", value, cfg.screenshot_scaled);
+}
+
 // Digits only, at most max_digits of them, value at most max_value; advances p.
 bool ReadNumber(const char*& p, int max_digits, long max_value, long& out) {
     int digits = 0;
@@ -159,6 +194,9 @@ void ParseConfigLine(Config& cfg, const char* line) {
         ParseImageLimit(line, "max_image_pixels", "pixels", kMaxImagePixelsSetting, cfg.max_image_pixels);
     else if (std::strstr(line, "max_image_memory"))
         ParseImageLimit(line, "max_image_memory", "MiB", 1 << 20, cfg.max_image_memory);
+    else if (std::strstr(line, "window_scale")) ParseWindowScale(cfg, line);
+    else if (std::strstr(line, "scale_mode")) ParseScaleMode(cfg, line);
+    else if (std::strstr(line, "screenshot_scaled")) ParseScreenshotScaled(cfg, line);
 }
 
 void ReadConfigFrom(const char* path) {

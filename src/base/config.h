@@ -8,6 +8,7 @@ inline constexpr int64_t kDefaultMaxLogFileBytes = 16 * 1024 * 1024;
 inline constexpr int32_t kDefaultMaxImagePixels = 1 << 26;
 inline constexpr int32_t kMaxImagePixelsSetting = 1 << 28;
 inline constexpr int32_t kDefaultMaxImageMemoryMib = 1024;
+inline constexpr int32_t kMaxWindowScale = 16;
 
 struct Config {
     int32_t enable_console = 0;
@@ -24,6 +25,14 @@ struct Config {
     // most memory, in MiB, that all decoded images held together may take.
     int32_t max_image_pixels = kDefaultMaxImagePixels;
     int32_t max_image_memory = kDefaultMaxImageMemoryMib;
+    // The window's first size: 0 automatic (the largest whole multiple of the game's size
+    // that fits 85 % of the desktop), 1 the game's size, N a multiple of it.
+    int32_t window_scale = 0;
+    // How the frame fills the window and the screen: 0 integer (whole multiples, bars,
+    // nearest neighbour), 1 fit (the largest aspect-keeping size, linear filtering).
+    int32_t scale_mode = 0;
+    // Non-zero: screenshots are what the window shows, not the game's own frame.
+    int32_t screenshot_scaled = 0;
     // Where the feedback form sends its report: a dotted IPv4 address, a colon, a port.
     char feedback_server[32] = "127.0.0.1:53000";
 };

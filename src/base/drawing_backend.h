@@ -6,6 +6,7 @@
 // does not provide is null, and every caller then does without it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "quola/bitmap.h"
 
@@ -57,6 +58,9 @@ struct DrawingBackend {
     // 0xAARRGGBB words, top row first, into width * height words; false when it cannot.
     // Null: the frame is the software frame buffer gfx.frame_buffer.
     bool (*read_frame)(uint32_t* pixels, int32_t width, int32_t height) = nullptr;
+    // What the window shows (the frame scaled into it, bars included) at the window's
+    // drawable size, rows top to bottom, for scaled screenshots; false when it cannot.
+    bool (*read_window)(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) = nullptr;
 };
 
 // The running back-end's record; an empty record (every entry null) until the first

@@ -28,4 +28,5 @@ DrawingBackend opengl_backend{
     .display_mode = GlSwitchDisplayMode,
     .texture_memory = GlTextureMemory,
     .read_frame = GlReadFrameForDriver,
+    .read_window = ReadGlWindow,
 };

@@ -40,3 +40,6 @@ void SwapGlBuffers();
 // The frame being drawn (the current read buffer) at the video size as 32-bit B, G, R, A
 // words, rows top to bottom, for screenshots; false when OpenGL does not run.
 bool ReadGlFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+// What the window shows (the frame scaled into it, bars included) at the window's
+// drawable size, rows top to bottom, for scaled screenshots; false when it cannot be read.
+bool ReadGlWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);

@@ -60,14 +60,14 @@ void ActivateScreenContext();
 // Forgets every render target's framebuffer (its context is gone) before a teardown.
 void ForgetRenderTargetBuffers();
 
-// The stage of a scaled full screen: a framebuffer of width x height (with a depth
+// The stage of a scaled window or full screen: a framebuffer of width x height (with a depth
 // attachment when asked) that becomes the screen context's; false without framebuffer
 // objects or when it is not complete.
 bool CreateScreenStage(int32_t width, int32_t height, int32_t depth_bits);
 // Deletes the stage; the screen context draws to the window again.
 void DestroyScreenStage();
-// Shows the frame: with a stage, the window black, the stage scaled into its centred
-// area of the same shape, then the swap; without one the swap alone.
+// Shows the frame: with a stage, the window black, the stage scaled into its place by the
+// scale mode, then the swap; without one the swap alone.
 void PresentScreen();
 
 bool TileBitmaps(Bitmap* atlas, Bitmap** bitmaps, int32_t count);

@@ -1,7 +1,12 @@
-// The scaled full screen of OpenGL: where the display lists no mode of the video size,
-// the game draws into a framebuffer of that size (the stage) and each presentation
-// scales it into the desktop-sized window, letterboxed, as the software back-end does.
+// The scaled frame of OpenGL: in a window, and in full screen where the display lists no
+// mode of the video size, the game draws into a framebuffer of that size (the stage) and
+// each presentation scales it into the window by the scale mode, as the software
+// back-end does.
+#include <cstring>
+#include <vector>
+
 #include "base/host.h"
+#include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
 #include "sys/window.h"
 
@@ -56,30 +61,82 @@ void DestroyScreenStage() {
     gl_state.screen.framebuffer = 0;
 }
 
+namespace {
+
+// The window's own buffers: black bars, then the stage scaled into its place by the scale
+// mode (nearest for integer, linear for fit; OpenGL counts rows from the bottom).
+void BlitStageIntoWindow(GLuint target_framebuffer, int32_t target_w, int32_t target_h) {
+    const int32_t w = host.params.width, h = host.params.height;
+    const ScaleMode mode = SysFrameScaleMode();
+    const FramePlace place = PlaceFrame(mode, w, h, target_w, target_h);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
+    gl::ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl::Clear(GL_COLOR_BUFFER_BIT);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, gl_state.stage_framebuffer);
+    const int32_t bottom = target_h - (place.y + place.height);
+    const bool whole = place.multiple > 0 && place.width == w * place.multiple;
+    gl::BlitFramebuffer(0, 0, w, h, place.x, bottom, place.x + place.width, bottom + place.height, GL_COLOR_BUFFER_BIT,
+                        whole || mode == ScaleMode::kInteger ? GL_NEAREST : GL_LINEAR);
+}
+
+// Back to the context in force (the stage, or the render target being drawn).
+void RebindContext() {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, gl_state.active ? gl_state.active->framebuffer : gl_state.stage_framebuffer);
+}
+
+}  // namespace
+
 void PresentScreen() {
     if (!gl_state.stage_framebuffer) {
         SysGlSwapBuffers();
         return;
     }
-    const int32_t w = host.params.width, h = host.params.height;
-    int32_t x = 0, y = 0, aw = 0, ah = 0, origin_x = 0, origin_y = 0, ww = 0, wh = 0;
-    SysMainWindowFrameArea(w, h, x, y, aw, ah);
-    SysMainWindowFrameArea(0, 0, origin_x, origin_y, ww, wh);  // no frame shape: the whole window
-    // The window's own buffers: black bars, then the stage scaled into its area (OpenGL
-    // counts rows from the bottom).
+    int32_t ww = 0, wh = 0;
+    SysMainWindowDrawableSize(ww, wh);
     const GLboolean scissor = gl::IsEnabled(GL_SCISSOR_TEST);
     GLfloat clear[4] = {0, 0, 0, 0};
     gl::GetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     gl::Disable(GL_SCISSOR_TEST);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl::ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl::Clear(GL_COLOR_BUFFER_BIT);
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, gl_state.stage_framebuffer);
-    const int32_t bottom = wh - (y + ah);
-    gl::BlitFramebuffer(0, 0, w, h, x, bottom, x + aw, bottom + ah, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    BlitStageIntoWindow(0, ww, wh);
     SysGlSwapBuffers();
-    // Back to the context in force (the stage, or the render target being drawn).
-    gl::BindFramebuffer(GL_FRAMEBUFFER, gl_state.active ? gl_state.active->framebuffer : gl_state.stage_framebuffer);
+    RebindContext();
     gl::ClearColor(clear[0], clear[1], clear[2], clear[3]);
     if (scissor) gl::Enable(GL_SCISSOR_TEST);
+}
+
+bool ReadGlWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    if (!gl_state.gl_hrc) return false;
+    if (!gl_state.stage_framebuffer) return ReadGlFrame(pixels, width, height);  // the window is the frame
+    SysMainWindowDrawableSize(width, height);
+    if (width <= 0 || height <= 0 || width > gl_state.max_texture_size || height > gl_state.max_texture_size)
+        return false;
+    // What the window shows, drawn again into a framebuffer of the window's size.
+    const GLuint texture = StageTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, width, height);
+    GLuint framebuffer = 0;
+    gl::GenFramebuffers(1, &framebuffer);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const GLboolean scissor = gl::IsEnabled(GL_SCISSOR_TEST);
+    GLfloat clear[4] = {0, 0, 0, 0};
+    gl::GetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    gl::Disable(GL_SCISSOR_TEST);
+    if (complete) {
+        BlitStageIntoWindow(framebuffer, width, height);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        const auto row = static_cast<size_t>(width);
+        std::vector<uint32_t> bottom_up(row * static_cast<size_t>(height));
+        gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl::ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bottom_up.data());
+        pixels.resize(bottom_up.size());
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * row], &bottom_up[static_cast<size_t>(height - 1 - y) * row],
+                        row * 4u);
+    }
+    RebindContext();
+    gl::DeleteFramebuffers(1, &framebuffer);
+    gl::DeleteTextures(1, &texture);
+    gl::ClearColor(clear[0], clear[1], clear[2], clear[3]);
+    if (scissor) gl::Enable(GL_SCISSOR_TEST);
+    return complete;
 }

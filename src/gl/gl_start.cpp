@@ -171,9 +171,9 @@ void DestroyGLWindow() {
 void GlQueryGeometry(MainWindowGeometry& geometry) {
     ClientRect& r = geometry.client_rect;
     SysGlClientGeometry(r.left, r.top, r.right, r.bottom, geometry.origin_x, geometry.origin_y);
-    if (!host.params.windowed) {
-        // Full screen: where the frame is on the screen (the scaled stage's area, or the
-        // whole window in a mode of the video size), so pointers scale as in software.
+    if (!host.params.windowed || gl_state.stage_framebuffer) {
+        // Where the frame is on the screen (the scaled stage's area, or the whole window
+        // in a mode of the video size), so pointers scale as in software.
         int32_t x = 0, y = 0, w = 0, h = 0;
         SysMainWindowFrameArea(host.params.width, host.params.height, x, y, w, h);
         r = ClientRect{geometry.origin_x + x, geometry.origin_y + y, geometry.origin_x + x + w,
@@ -252,6 +252,11 @@ bool InitOpenGL() {
         ShutdownOpenGL();
         return false;
     }
+    // A window is scaled through the stage too; without framebuffer objects it stays
+    // the game's size at its lower left corner.
+    if (host.params.windowed && !CreateScreenStage(host.params.width, host.params.height, RequestedFormat().depth_bits))
+        Log("> the window is not scaled: OpenGL offers no complete framebuffer object of %dx%d\n", host.params.width,
+            host.params.height);
     PrepareFrameBuffer();
     UpdateClientRect();
     Log("<= GL init ok\n");

@@ -16,14 +16,6 @@ namespace {
 bool InRange(int32_t code) { return code >= 0 && code < kInputCodes; }
 bool IsPointerCode(int32_t code) { return code == QUO_IN_POINTER_X || code == QUO_IN_POINTER_Y; }
 
-// Screen pixels relative to the client area, without the window's scaling: positions agree
-// with the input states only when the client area has the video mode's size.
-// Deliberate: docs/deliberate-behaviours.md#pointer-ignores-scale
-void PlacePointer(int32_t x, int32_t y) {
-    const ClientRect& r = main_window.client_rect;
-    SysWarpPointer(static_cast<int32_t>(int64_t{r.left} + x), static_cast<int32_t>(int64_t{r.top} + y));
-}
-
 // Each sum truncated toward zero; a value outside the 32-bit range (or not a number)
 // gives the nearest limit (0 for NaN) instead of an undefined conversion.
 int32_t Truncate(double v) {
@@ -33,10 +25,16 @@ int32_t Truncate(double v) {
     return static_cast<int32_t>(v);
 }
 
-void PlacePointerF(float x, float y) {
-    const ClientRect& r = main_window.client_rect;
-    SysWarpPointer(Truncate(static_cast<double>(r.left) + x), Truncate(static_cast<double>(r.top) + y));
+// Deliberate: docs/deliberate-behaviours.md#pointer-placement-scaled
+void PlacePointerAt(double x, double y) {
+    double sx = 0, sy = 0;
+    GameToScreen(x, y, sx, sy);
+    SysWarpPointer(Truncate(sx), Truncate(sy));
 }
+
+void PlacePointer(int32_t x, int32_t y) { PlacePointerAt(x, y); }
+
+void PlacePointerF(float x, float y) { PlacePointerAt(x, y); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "input/gamepad.h"
 #include "input/input.h"
 #include "sys/gamepad.h"
+#include "sys/frame_placement.h"
 #include "sys/messages.h"
 #include "sys/window.h"
 
@@ -40,7 +41,9 @@ bool ConsoleTakesKeys() { return config.enable_console != 0 && console.console_v
 
 void CopyText(char* dest, const char* src) { std::snprintf(dest, kConsoleInputBytes, "%s", src); }
 
-// Game position of a point relative to the client_rect origin (both axes).
+// Game position of a point relative to the client_rect origin (both axes). The client
+// rectangle is where the frame is shown (scaled into the window, bars around it), so a
+// position in the bars is outside the game area: negative left of and above it.
 struct GamePoint {
     float x, y;
 };
@@ -192,7 +195,7 @@ void Activate(uintptr_t wparam) {
 
 void Button(int32_t code, bool down, intptr_t lparam) {
     const GamePoint p = ClientPoint(lparam);
-    const auto x = static_cast<int32_t>(p.x), y = static_cast<int32_t>(p.y);
+    const int32_t x = GamePixel(p.x), y = GamePixel(p.y);
     if (down) {
         SendPointerEvent(QUO_EV_BUTTON_DOWN, code, x, y);
         SendPointerEvent(QUO_EV_BUTTON_DOWN_AGAIN, code, x, y);
@@ -209,7 +212,7 @@ void Wheel(uintptr_t wparam, intptr_t lparam) {
     const auto packed = static_cast<uint32_t>(lparam);
     const int32_t sx = static_cast<int16_t>(packed & 0xFFFFu), sy = static_cast<int16_t>(packed >> 16);
     const GamePoint p = ToGame(sx - main_window.client_rect.left, sy - main_window.client_rect.top);
-    SendPointerEvent(QUO_EV_WHEEL, delta, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    SendPointerEvent(QUO_EV_WHEEL, delta, GamePixel(p.x), GamePixel(p.y));
     input_state[QUO_IN_WHEEL] += delta;
 }
 
@@ -217,8 +220,8 @@ void MouseMove(intptr_t lparam) {
     const GamePoint p = ClientPoint(lparam);
     input_value[QUO_IN_POINTER_X] = p.x;
     input_value[QUO_IN_POINTER_Y] = p.y;
-    input_state[QUO_IN_POINTER_X] = static_cast<int32_t>(p.x);
-    input_state[QUO_IN_POINTER_Y] = static_cast<int32_t>(p.y);
+    input_state[QUO_IN_POINTER_X] = GamePixel(p.x);
+    input_state[QUO_IN_POINTER_Y] = GamePixel(p.y);
     SendPointerEvent(QUO_EV_POINTER_MOVE, 0, input_state[QUO_IN_POINTER_X], input_state[QUO_IN_POINTER_Y]);
 }
 

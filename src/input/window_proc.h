@@ -47,6 +47,17 @@ struct MainWindowLife {
 };
 extern MainWindowLife main_window_life;
 
+// The window's first client size asked for by a driver (quola-run --window-size); zeros:
+// quola.ini's window_scale chooses. A window replaced by a video restart (Alt+Enter
+// there and back) leaves its size for the next window of the same video size.
+struct MainWindowOpening {
+    int32_t width = 0, height = 0;
+    int32_t kept_width = 0, kept_height = 0;            // drawable pixels; 0: none kept
+    int32_t kept_game_width = 0, kept_game_height = 0;  // the video size it showed
+    bool kept_maximised = false;                        // it was maximised
+};
+extern MainWindowOpening main_window_opening;
+
 // The window procedure's hook into this folder's own raw mice (raw_mouse.cpp), which
 // sit beside it and not below it; the drawing back-end's window entries (geometry,
 // display mode, texture memory) are in its record, base/drawing_backend.h.
@@ -61,6 +72,10 @@ extern WindowHooks window_hooks;
 bool CreateMainWindow();
 void DestroyMainWindow();
 void UpdateClientRect();
+// The screen point where a game position is shown: the frame's area on the screen,
+// scaled; a whole game pixel goes to the middle of its block, so that it reads back as
+// itself. At 1x the sum is left as it is.
+void GameToScreen(double game_x, double game_y, double& screen_x, double& screen_y);
 
 intptr_t MainWindowProc(uint32_t id, uintptr_t wparam, intptr_t lparam);
 

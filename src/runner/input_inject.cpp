@@ -72,7 +72,13 @@ void InputInjector::PostKey(int32_t vk, bool down) {
     }
 }
 
-void InputInjector::PostPointer(uint32_t id, int32_t x, int32_t y) { PostMessage(id, MouseFlags(), Pack(x, y)); }
+// Scripted positions are game pixels: posted where the window shows them.
+void InputInjector::PostPointer(uint32_t id, int32_t x, int32_t y) {
+    double sx = 0, sy = 0;
+    GameToScreen(x, y, sx, sy);
+    PostMessage(id, MouseFlags(),
+                Pack(static_cast<int32_t>(sx) - main_window.origin_x, static_cast<int32_t>(sy) - main_window.origin_y));
+}
 
 void InputInjector::Post(const ScriptEvent& e) {
     // An event at another point moves the pointer there first, as a real pointer would.
@@ -107,7 +113,9 @@ void InputInjector::Post(const ScriptEvent& e) {
         const int32_t delta = e.code * 120;
         const uintptr_t wparam = (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16) | MouseFlags();
         // The wheel message carries screen coordinates.
-        PostMessage(kMsgMouseWheel, wparam, Pack(main_window.origin_x + pointer_x_, main_window.origin_y + pointer_y_));
+        double sx = 0, sy = 0;
+        GameToScreen(pointer_x_, pointer_y_, sx, sy);
+        PostMessage(kMsgMouseWheel, wparam, Pack(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
         break;
     }
     case ScriptAction::PadConnect:

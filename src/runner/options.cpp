@@ -32,6 +32,9 @@ const char kRunnerHelp[] =
     "                       it (--audio-out then needs no real-time sound driver)\n"
     "  --video software|auto  software: never OpenGL (the module's use_3d is cleared);\n"
     "                       auto: as the module asks and quola.ini allows (the default)\n"
+    "  --window-size WxH    open the game's window with a client area of W x H pixels\n"
+    "                       (the frame scaled into it by quola.ini's scale_mode);\n"
+    "                       captures and goldens stay the game's own frame\n"
     "  --headless           no display needed: unless DISPLAY or WAYLAND_DISPLAY is set\n"
     "                       (or SDL_VIDEODRIVER), SDL_VIDEODRIVER becomes 'dummy' with\n"
     "                       --video software and 'offscreen' (OpenGL through EGL)\n"
@@ -156,6 +159,24 @@ bool RunOptions::CaptureWanted(int64_t frame) const {
     return std::binary_search(capture_frames.begin(), capture_frames.end(), frame);
 }
 
+namespace {
+
+// "WIDTHxHEIGHT", each a plain decimal 1..16384.
+bool ParseWindowSize(const std::string& text, int32_t& width, int32_t& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto number = [](const std::string& part, int32_t& out) {
+        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        const long n = std::stol(part);
+        if (n < 1 || n > 16384) return false;
+        out = static_cast<int32_t>(n);
+        return true;
+    };
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
+}  // namespace
+
 ParseOutcome ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std::string& error) {
     out = RunOptions{};
     bool frames_given = false;
@@ -253,6 +274,12 @@ ParseOutcome ParseRunOptions(const std::vector<std::string>& args, RunOptions& o
         } else if (name == "--fast") {
             if (!flag()) return ParseOutcome::Error;
             out.fast = true;
+        } else if (name == "--window-size") {
+            if (!take(v)) return ParseOutcome::Error;
+            if (!ParseWindowSize(v, out.window_width, out.window_height)) {
+                error = "--window-size needs WIDTHxHEIGHT, each 1 to 16384 pixels, not '" + v + "'";
+                return ParseOutcome::Error;
+            }
         } else if (name == "--headless") {
             if (!flag()) return ParseOutcome::Error;
             out.headless = true;

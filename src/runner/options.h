@@ -23,6 +23,7 @@ struct RunOptions {
     bool headless = false;
     uint32_t frame_time_ms = 0;       // 0: the measured elapsed time
     bool fast = false;                // frames follow each other without waiting for real time
+    int32_t window_width = 0, window_height = 0;  // --window-size: the window's first client size
 
     bool CapturesSelected() const { return capture_every > 0 || !capture_frames.empty(); }
     // True when frame (counted from 1) is one of the chosen capture frames.

@@ -13,6 +13,7 @@
 #include "base/config.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "input/window_proc.h"
 #include "runner/fast_run.h"
 #include "runner/frame_source.h"
 #include "runner/session_watch.h"
@@ -217,6 +218,7 @@ void BeginRun() {
     host_hooks.frame_done = OnFrameDone;
     host_hooks.before_exit = OnBeforeExit;
     host_hooks.fixed_frame_ms = session.options.frame_time_ms;
+    main_window_opening = MainWindowOpening{session.options.window_width, session.options.window_height};
     SysSetMessageBoxHandler(OnMessageBox);
     session.started = std::chrono::steady_clock::now();
     // Frame 1's events wait in the queue for the first message pump.

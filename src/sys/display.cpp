@@ -1,6 +1,7 @@
 // The display device on SDL: the primary surface is the main window; back surfaces
-// are SDL surfaces of the display's pixel format; copies go to the window surface,
-// scaled and letterboxed when a full-screen mode is served by a desktop-sized window.
+// are SDL surfaces of the display's pixel format; the window surface's pixels are lent to
+// the one-pass presentation, and copies go to it scaled by the scale mode (a window of
+// any size, a full-screen mode served by a desktop-sized window).
 #include "sys/display.h"
 
 #include <SDL.h>
@@ -48,6 +49,7 @@ public:
     void Release() override {
         created_ = false;
         fullscreen_ = false;
+        frame_width_ = frame_height_ = 0;
     }
 
     int32_t DesktopDepth() override {
@@ -136,6 +138,9 @@ public:
         s->height = height;
         s->bits = like.bits;
         s->impl = surface;
+        // The back-end's one surface is the frame's copy: its size is the frame's.
+        frame_width_ = width;
+        frame_height_ = height;
         *out = s;
         return kDisplayOk;
     }
@@ -198,8 +203,10 @@ public:
         SDL_GetWindowSize(window, &ww, &wh);
         origin_x = wx;
         origin_y = wy;
+        // Where the frame is shown: scaled into the window (or the screen) by the scale mode.
         SDL_Rect area{0, 0, ww, wh};
         if (fullscreen_) area = FrameArea(mode_width_, mode_height_);
+        else if (frame_width_ > 0 && frame_height_ > 0) area = FrameArea(frame_width_, frame_height_);
         rect = DisplayRect{wx + area.x, wy + area.y, wx + area.x + area.w, wy + area.y + area.h};
     }
 
@@ -220,8 +227,37 @@ public:
         return true;
     }
 
+    bool LockWindowPixels(WindowPixels& out) override {
+        out = WindowPixels{};
+        SDL_Window* window = SysMainWindow();
+        SDL_Surface* ws = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!ws) return false;
+        switch (ws->format->format) {
+        case SDL_PIXELFORMAT_RGB888:
+        case SDL_PIXELFORMAT_ARGB8888: out.bits = 32; break;
+        case SDL_PIXELFORMAT_BGR24: out.bits = 24; break;
+        case SDL_PIXELFORMAT_RGB565: out.bits = 16; break;
+        default: return false;  // another layout: through the back surface and SDL's copy
+        }
+        if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+        locked_ = ws;
+        out.pixels = static_cast<uint8_t*>(ws->pixels);
+        out.pitch = ws->pitch;
+        out.width = ws->w;
+        out.height = ws->h;
+        return true;
+    }
+
+    uint32_t ShowWindowPixels() override {
+        SDL_Window* window = SysMainWindow();
+        if (locked_ && SDL_MUSTLOCK(locked_)) SDL_UnlockSurface(locked_);
+        locked_ = nullptr;
+        if (!window) return kDisplayErrSurfaceLost;
+        return SDL_UpdateWindowSurface(window) == 0 ? kDisplayOk : kDisplayErrSurfaceLost;
+    }
+
 private:
-    // The largest centred area of the window with the frame's aspect ratio.
+    // The frame's place in the window by the scale mode (window units).
     static SDL_Rect FrameArea(int32_t frame_width, int32_t frame_height) {
         SDL_Rect r{0, 0, 0, 0};
         SysMainWindowFrameArea(frame_width, frame_height, r.x, r.y, r.w, r.h);
@@ -252,6 +288,8 @@ private:
     bool created_ = false;
     bool fullscreen_ = false;
     int32_t mode_width_ = 0, mode_height_ = 0, mode_bits_ = 0;
+    int32_t frame_width_ = 0, frame_height_ = 0;
+    SDL_Surface* locked_ = nullptr;  // the window surface between LockWindowPixels and ShowWindowPixels
 };
 
 struct DisplaySelection {

@@ -36,6 +36,14 @@ struct DisplaySurface {
     void* impl = nullptr;  // the implementation's own data
 };
 
+// The window's own pixels, locked for a frame written straight into them.
+struct WindowPixels {
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    int32_t width = 0, height = 0;  // drawable pixels
+    int32_t bits = 32;              // 16 (5-6-5), 24 (B, G, R) or 32 (B, G, R, x)
+};
+
 class DisplayDevice {
 public:
     virtual ~DisplayDevice() = default;
@@ -75,6 +83,14 @@ public:
     virtual void ClientGeometry(DisplayRect& client_rect, int32_t& origin_x, int32_t& origin_y) = 0;
     // The last frame shown, as a 32-bit B, G, R, x copy (width * height words); false when none.
     virtual bool ReadPresented(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) = 0;
+    // The window's pixels for a frame converted and scaled straight into them; false when
+    // the device offers none (the frame then goes through the back surface and a copy).
+    virtual bool LockWindowPixels(WindowPixels& out) {
+        out = WindowPixels{};
+        return false;
+    }
+    // Unlocks and shows what was written since LockWindowPixels.
+    virtual uint32_t ShowWindowPixels() { return kDisplayErrGeneric; }
 };
 
 // The device the back-end uses: the SDL one unless a test installed another.

@@ -64,6 +64,50 @@ uint8_t Mix(uint8_t a, uint8_t b, float t) {
     return static_cast<uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t));
 }
 
+MainWindowDesktop DesktopOf(SDL_Window* window) {
+    MainWindowDesktop desktop;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0) {
+        desktop.usable_w = usable.w;
+        desktop.usable_h = usable.h;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+        desktop.border_w = left + right;
+        desktop.border_h = top + bottom;
+    }
+    int units_w = 0, units_h = 0, pixels_w = 0, pixels_h = 0;
+    SDL_GetWindowSize(window, &units_w, &units_h);
+    SDL_GetWindowSizeInPixels(window, &pixels_w, &pixels_h);
+    if (units_w > 0 && pixels_w > 0) desktop.pixels_per_unit = static_cast<double>(pixels_w) / units_w;
+    // The usable area and the borders are in window units: counted in pixels like the frame.
+    desktop.usable_w = static_cast<int32_t>(desktop.usable_w * desktop.pixels_per_unit);
+    desktop.usable_h = static_cast<int32_t>(desktop.usable_h * desktop.pixels_per_unit);
+    desktop.border_w = static_cast<int32_t>(desktop.border_w * desktop.pixels_per_unit);
+    desktop.border_h = static_cast<int32_t>(desktop.border_h * desktop.pixels_per_unit);
+    return desktop;
+}
+
+// The first size the settings choose, centred on the window's display, before it is
+// shown; true when the window is to be maximised once shown.
+bool ApplyFirstSize(SDL_Window* window, const MainWindowSettings& settings) {
+    const MainWindowDesktop desktop = DesktopOf(window);
+    int32_t width = settings.width, height = settings.height;
+    bool maximise = false;
+    settings.first_size(desktop, width, height, maximise);
+    const int units_w = static_cast<int>(std::lround(width / desktop.pixels_per_unit));
+    const int units_h = static_cast<int>(std::lround(height / desktop.pixels_per_unit));
+    int now_w = 0, now_h = 0;
+    SDL_GetWindowSize(window, &now_w, &now_h);
+    if (units_w <= 0 || units_h <= 0 || (units_w == now_w && units_h == now_h)) return maximise;
+    SDL_SetWindowSize(window, units_w, units_h);
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display));
+    return maximise;
+}
+
 void DestroyQuietly() {
     if (!window_state.window) return;
     SDL_DestroyWindow(window_state.window);
@@ -116,7 +160,9 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     // its threads and memory. Default priority: SDL_FRAMEBUFFER_ACCELERATION still wins.
     if (!settings.opengl) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     // Made hidden and then shown with a deadline: see window_show_posix.cpp.
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    // High-DPI aware: the drawable is in the screen's own pixels, never stretched by the system.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     if (settings.opengl) flags |= SDL_WINDOW_OPENGL;
     const std::string title = SysToUtf8(settings.title ? settings.title : "");
@@ -129,9 +175,11 @@ bool SysCreateMainWindow(const MainWindowSettings& settings) {
     uint32_t icon[kProgramIconSize * kProgramIconSize];
     SysProgramIcon(icon);
     SysSetMainWindowIcon(icon, kProgramIconSize, kProgramIconSize);
+    const bool maximise = settings.first_size && ApplyFirstSize(window, settings);
     if (!SysShowNewWindow(window, kNewWindowShowTimeoutMs))
         std::fprintf(stderr, "window: not shown by the window system within %d ms; the game goes on and the window "
                              "appears when it is shown\n", kNewWindowShowTimeoutMs);
+    if (maximise) SDL_MaximizeWindow(window);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     return true;
@@ -158,6 +206,10 @@ bool SysMainWindowActive() {
 
 void SysMinimiseMainWindow() {
     if (window_state.window) SDL_MinimizeWindow(window_state.window);
+}
+
+bool SysMainWindowMaximised() {
+    return window_state.window && (SDL_GetWindowFlags(window_state.window) & SDL_WINDOW_MAXIMIZED) != 0;
 }
 
 namespace {
@@ -187,6 +239,26 @@ void SysMainWindowToDisplayOrigin() {
     SDL_SetWindowPosition(window, bounds.x, bounds.y);
 }
 
+void SysSetFrameScaleMode(ScaleMode mode) { window_state.scale_mode = mode; }
+
+ScaleMode SysFrameScaleMode() { return window_state.scale_mode; }
+
+void SysMainWindowDrawableSize(int32_t& width, int32_t& height) {
+    width = height = 0;
+    if (!window_state.window) return;
+    int w = 0, h = 0;
+    if (SDL_GetWindowFlags(window_state.window) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(window_state.window, &w, &h);
+    else SDL_GetWindowSizeInPixels(window_state.window, &w, &h);
+    width = w;
+    height = h;
+}
+
+FramePlace SysMainWindowFramePlace(int32_t frame_width, int32_t frame_height) {
+    int32_t w = 0, h = 0;
+    SysMainWindowDrawableSize(w, h);
+    return PlaceFrame(window_state.scale_mode, frame_width, frame_height, w, h);
+}
+
 void SysMainWindowFrameArea(int32_t frame_width, int32_t frame_height, int32_t& x, int32_t& y, int32_t& width,
                             int32_t& height) {
     x = y = width = height = 0;
@@ -196,13 +268,16 @@ void SysMainWindowFrameArea(int32_t frame_width, int32_t frame_height, int32_t& 
     width = ww;
     height = wh;
     if (frame_width <= 0 || frame_height <= 0 || ww <= 0 || wh <= 0) return;
-    if (int64_t{ww} * frame_height > int64_t{wh} * frame_width) {
-        width = static_cast<int32_t>(int64_t{wh} * frame_width / frame_height);  // bars left and right
-    } else {
-        height = static_cast<int32_t>(int64_t{ww} * frame_height / frame_width);  // bars above and below
-    }
-    x = (ww - width) / 2;
-    y = (wh - height) / 2;
+    int32_t pw = 0, ph = 0;
+    SysMainWindowDrawableSize(pw, ph);
+    if (pw <= 0 || ph <= 0) return;
+    const FramePlace place = PlaceFrame(window_state.scale_mode, frame_width, frame_height, pw, ph);
+    // Drawable pixels to window units (the same on most screens; high DPI divides).
+    const double ux = static_cast<double>(ww) / pw, uy = static_cast<double>(wh) / ph;
+    x = static_cast<int32_t>(std::lround(place.x * ux));
+    y = static_cast<int32_t>(std::lround(place.y * uy));
+    width = static_cast<int32_t>(std::lround(place.width * ux));
+    height = static_cast<int32_t>(std::lround(place.height * uy));
 }
 
 void SysProgramIcon(uint32_t* pixels) {

@@ -5,6 +5,7 @@
 
 #include "base/host.h"
 #include "gfx/gfx_state.h"
+#include "video/video_state.h"
 
 bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, std::string& error) {
     if (host.params.gl_active) {
@@ -33,5 +34,13 @@ bool ReadPresentedFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& 
     width = fb->width;
     height = fb->height;
     pixels.assign(fb->pixels, fb->pixels + static_cast<size_t>(fb->width) * static_cast<size_t>(fb->height));
+    return true;
+}
+
+bool ReadShownWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height, std::string& error) {
+    if (!drawing_backend->read_window || !drawing_backend->read_window(pixels, width, height)) {
+        error = "the window's pixels cannot be read";
+        return false;
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 // The frame-time graph: a ring of the last 120 frames' times measured in RunFrame,
 // drawn as stacked columns (Frame green, presentation blue, wait grey) over a line at
-// the module's frame period, with the averages and the largest frame in milliseconds.
+// the module's frame period, with the averages and the largest frame in milliseconds
+// beside it, or above it where the game is too narrow for them.
 #include "video/frame_graph.h"
 
 #include <cstdio>
@@ -33,6 +34,24 @@ int32_t Bar(const CoreInterface& t, int32_t x, int32_t base, float ms) {
     if (h <= 0) return base;
     t.FillRect(x, base - h, kColumnWidth, h);
     return base - h;
+}
+
+// Where the two lines of figures go: right of the graph where they fit the game's width,
+// else above the graph from the left edge (a 320-pixel game has no room beside it).
+struct FigurePlace {
+    int32_t x, y, backdrop_w;
+};
+
+FigurePlace PlaceFigures(const CoreInterface& t, Font* font, const char* average, const char* slowest, int32_t graph_w,
+                         int32_t bottom) {
+    int32_t text_w = 0;
+    if (t.MeasureText) {
+        const int32_t a = t.MeasureText(font, "%s", average), b = t.MeasureText(font, "%s", slowest);
+        text_w = (a > b ? a : b) + 8;
+    }
+    const int32_t lines = 2 * font->line_spacing;
+    if (graph_w + text_w <= host.params.width) return FigurePlace{graph_w, bottom - lines, host.params.width - graph_w};
+    return FigurePlace{0, bottom - kGraphHeight - lines, text_w < host.params.width ? text_w : host.params.width};
 }
 
 }  // namespace
@@ -102,15 +121,18 @@ void DrawFrameGraph() {
     Font* font = &cache_area.fonts[0];
     if (font->line_spacing <= 0 || graph.count == 0) return;
     const float n = static_cast<float>(graph.count);
+    char average[96], slowest[64];
+    std::snprintf(average, sizeof average, "frame %.2f  present %.2f  wait %.2f ms", static_cast<double>(sum.frame_ms / n),
+                  static_cast<double>(sum.present_ms / n), static_cast<double>(sum.wait_ms / n));
+    std::snprintf(slowest, sizeof slowest, "slowest frame %.2f + %.2f ms", static_cast<double>(most.frame_ms),
+                  static_cast<double>(most.present_ms));
+    const FigurePlace at = PlaceFigures(t, font, average, slowest, width, bottom);
     t.SetBlendMode(2, 4);
     t.SetAlpha(0.6f);
     t.SetColor(0.0f, 0.0f, 0.0f);
-    t.FillRect(width, bottom - 2 * font->line_spacing, host.params.width - width, 2 * font->line_spacing);
+    t.FillRect(at.x, at.y, at.backdrop_w, 2 * font->line_spacing);
     t.SetAlpha(1.0f);
     t.SetColor(1.0f, 1.0f, 1.0f);
-    t.DrawText(font, width + 4, bottom - 2 * font->line_spacing, "frame %.2f  present %.2f  wait %.2f ms",
-               static_cast<double>(sum.frame_ms / n), static_cast<double>(sum.present_ms / n),
-               static_cast<double>(sum.wait_ms / n));
-    t.DrawText(font, width + 4, bottom - font->line_spacing, "slowest frame %.2f + %.2f ms",
-               static_cast<double>(most.frame_ms), static_cast<double>(most.present_ms));
+    t.DrawText(font, at.x + 4, at.y, "%s", average);
+    t.DrawText(font, at.x + 4, at.y + font->line_spacing, "%s", slowest);
 }

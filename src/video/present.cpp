@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/cache_area.h"
 #include "base/host.h"
@@ -12,7 +13,9 @@
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
 #include "input/window_proc.h"
+#include "sys/window.h"
 #include "video/frame_graph.h"
+#include "video/frame_scale.h"
 #include "video/screenshot.h"
 #include "video/software_services.h"
 #include "video/video_services.h"
@@ -37,6 +40,20 @@ void DrawFrameRate() {
     t.DrawText(font, 0, 0, "%s", text);
 }
 
+// The one pass: the frame converted and scaled straight into the window's pixels, bars
+// around it by the scale mode. False when the device offers no window pixels.
+bool PresentIntoWindow(DisplayDevice& device, const Bitmap& fb) {
+    WindowPixels window;
+    if (!device.LockWindowPixels(window)) return false;
+    static std::vector<uint32_t> scratch;
+    const FramePlace place = PlaceFrame(SysFrameScaleMode(), fb.width, fb.height, window.width, window.height);
+    ScaleFrameInto(fb.pixels, fb.width, fb.height, place,
+                   ScaleTarget{window.pixels, window.pitch, window.width, window.height, window.bits}, scratch);
+    const uint32_t rc = device.ShowWindowPixels();
+    if (rc != kDisplayOk) Log("Blit failed: 0x%x\n", rc);
+    return true;
+}
+
 DisplayRect ClientDisplayRect() {
     const ClientRect& r = main_window.client_rect;
     return DisplayRect{r.left, r.top, r.right, r.bottom};
@@ -48,6 +65,7 @@ void PresentSoftwareFrame() {
     DisplayDevice* device = video.ddraw;
     Bitmap* fb = gfx.frame_buffer;
     if (!device || !video.back_surface || !video.front_surface || !fb || !fb->pixels) return;
+    if (PresentIntoWindow(*device, *fb)) return;
     uint8_t* bytes = nullptr;
     int32_t pitch = 0;
     if (device->Lock(video.back_surface, &bytes, &pitch) != kDisplayOk) {

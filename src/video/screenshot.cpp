@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/config.h"
 #include "base/log.h"
 #include "base/output_folder.h"
 #include "input/window_proc.h"
@@ -55,7 +56,9 @@ void TakeRequestedScreenshot() {
         Log("ERROR: no screenshot: %s already holds quo_0001.png to quo_%.4d.png\n", Folder().c_str(), kMaxNumber);
         return;
     }
-    if (!ReadPresentedFrame(pixels, w, h, error) || !SysSavePng(name.c_str(), pixels.data(), w, h, error)) {
+    // The game's own frame, or with screenshot_scaled what the window shows.
+    const bool read = config.screenshot_scaled ? ReadShownWindow(pixels, w, h, error) : ReadPresentedFrame(pixels, w, h, error);
+    if (!read || !SysSavePng(name.c_str(), pixels.data(), w, h, error)) {
         Log("ERROR: no screenshot written to '%s': %s\n", name.c_str(), error.c_str());
         return;
     }

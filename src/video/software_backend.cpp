@@ -12,6 +12,11 @@ bool StartSoftwareDevice() { return LoadDirectDraw() && InitDevice(); }
 
 void NoStepAfterSequence() {}
 
+// The window surface as the display device shows it.
+bool ReadSoftwareWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    return video.ddraw && video.ddraw->ReadPresented(pixels, width, height);
+}
+
 }  // namespace
 
 DrawingBackend software_backend{
@@ -34,4 +39,5 @@ DrawingBackend software_backend{
     // Deliberate: docs/deliberate-behaviours.md#quola-info-gl-count
     .texture_memory = GlTextureMemory,
     .read_frame = nullptr,  // frame capture reads gfx.frame_buffer
+    .read_window = ReadSoftwareWindow,
 };

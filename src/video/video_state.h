@@ -2,6 +2,7 @@
 // depth) and the frame counters, shared by the files of this folder.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "quola/bitmap.h"
 #include "sys/display.h"

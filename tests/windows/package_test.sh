@@ -28,6 +28,11 @@ for f in quola.exe picture_codec.dll SDL2.dll quopak.exe qftmake.exe quomodel.ex
   [ -e "$pkg/$f" ] || fail "$f is missing"
 done
 
+# The programs carry their manifest: per-monitor DPI awareness.
+for exe in quola.exe quola-run.exe demo/quola.exe; do
+  grep -q "PerMonitorV2" "$pkg/$exe" || fail "$exe carries no per-monitor DPI-aware manifest"
+done
+
 # 1. The demo from its own folder.
 log="$pkg/demo/logs/quo_0001.log"
 (cd "$pkg/demo" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$wine_run" "$win_triple" quola.exe \

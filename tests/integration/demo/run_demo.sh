@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the demo game under quola-run in a private copy of its folder.
-#   run_demo.sh golden QUOLA_RUN DEMO_DIR GOLDEN_DIR MODE KEYS [TOLERANCE]
+#   run_demo.sh golden QUOLA_RUN DEMO_DIR GOLDEN_DIR MODE KEYS [TOLERANCE [WINDOW_SIZE [SCALE_MODE]]]
 #   run_demo.sh network QUOLA_RUN DEMO_DIR
-# MODE is software or opengl. Set QUOLA_REGENERATE_GOLDEN=1 to rewrite the goldens.
+# MODE is software or opengl. WINDOW_SIZE (WxH) opens the window at that size, the frame
+# scaled into it by SCALE_MODE (integer or fit): the goldens stay the game's own frames.
+# Set QUOLA_REGENERATE_GOLDEN=1 to rewrite the goldens.
 # QUOLA_RUN_EMULATOR, when set, is the command QUOLA_RUN is started through (Wine for
 # a Windows build).
 set -euo pipefail
@@ -18,8 +20,10 @@ copy_demo() { # into $1
 }
 case "$what" in
 golden)
-  golden=$4 mode=$5 keys=$6 tolerance=${7:-0}
+  golden=$4 mode=$5 keys=$6 tolerance=${7:-0} window=()
   copy_demo "$work/game"
+  [ -n "${8:-}" ] && window=(--window-size "$8")
+  [ -n "${9:-}" ] && printf 'scale_mode %s\n' "$9" >> "$work/game/quola.ini"
   video=software
   [ "$mode" = opengl ] && video=auto
   if [ "${QUOLA_REGENERATE_GOLDEN:-0}" = 1 ]; then
@@ -29,7 +33,10 @@ golden)
     exit 0
   fi
   QUOLA_DEMO_GL=$([ "$mode" = opengl ] && echo 1 || echo 0) "${runner[@]}" --headless --video "$video" --frames 300 \
-    --frame-time 16 --input "$keys" --golden "$golden" --tolerance "$tolerance" "$work/game"
+    --frame-time 16 --input "$keys" --golden "$golden" --tolerance "$tolerance" ${window[@]+"${window[@]}"} "$work/game"
+  if [ -n "${8:-}" ]; then
+    grep -q "> window $8 (asked for by the driver" "$work"/game/logs/quo_*.log || { echo "the window was not $8"; exit 1; }
+  fi
   if [ "$mode" = opengl ]; then
     grep -q "<= GL init ok" "$work"/game/logs/quo_*.log || { echo "the demo did not run on OpenGL"; exit 1; }
   fi

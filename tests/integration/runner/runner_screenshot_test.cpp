@@ -60,6 +60,44 @@ TEST(RunnerScreenshot, TheKeyWritesThePresentedFrameInBothBackEnds) {
     }
 }
 
+// In a 1000 x 700 window (2x would not fit; 1x with bars in integer mode): the screenshot
+// is the game's own 640 x 480 frame, or with screenshot_scaled 1 the whole window with the
+// frame in its middle and black bars, in both back-ends.
+TEST(RunnerScreenshot, ScreenshotScaledWritesWhatTheWindowShows) {
+    const Backend backends[] = {
+        {"software", "software", {"SDL_VIDEODRIVER=dummy", "QUOLA_DEMO_GL=0"}},
+        {"opengl", "auto", {"SDL_VIDEODRIVER=offscreen", "QUOLA_DEMO_GL=1"}},
+    };
+    for (const Backend& b : backends)
+        for (const bool scaled : {false, true}) {
+            SCOPED_TRACE(std::string(b.name) + (scaled ? " scaled" : " the game's frame"));
+            GameFolder g;
+            CopyDemo(g, std::string("log_to_file 1\nscale_mode fit\nscreenshot_scaled ") + (scaled ? "1" : "0") + "\n");
+            g.Write("keys.txt", "3 tap F12\n");
+            RunnerResult r = RunRunner(g.path(),
+                                       {"--video", b.video, "--fast", "--frames", "4", "--frame-time", "16", "--input",
+                                        g.File("keys.txt"), "--window-size", "1000x700", "--capture-frames", "3", "--out",
+                                        g.File("out"), g.path()},
+                                       b.env);
+            ASSERT_EQ(r.exit_code, 0) << r.output;
+            Image taken, captured;
+            std::string error;
+            ASSERT_TRUE(LoadPng(g.File("screenshots/quo_0001.png"), taken, error)) << error;
+            ASSERT_TRUE(LoadPng(g.File("out/frame_000003.png"), captured, error)) << error;
+            EXPECT_EQ(captured.width, 640) << "captures stay the game's frame";
+            if (!scaled) {
+                EXPECT_TRUE(taken.pixels == captured.pixels);
+                continue;
+            }
+            // Fit: 933 x 700 at x 33; the bars black, the frame's middle filtered from its own.
+            ASSERT_EQ(taken.width, 1000);
+            ASSERT_EQ(taken.height, 700);
+            EXPECT_EQ(taken.pixels[350 * 1000 + 10] & 0xFFFFFFu, 0u);
+            EXPECT_EQ(taken.pixels[350 * 1000 + 990] & 0xFFFFFFu, 0u);
+            EXPECT_NE(taken.pixels[350 * 1000 + 500] & 0xFFFFFFu, 0u);
+        }
+}
+
 TEST(RunnerScreenshot, TheKeyIsChosenInQuolaIni) {
     struct Case {
         const char* ini;

@@ -27,7 +27,7 @@ TEST(RunnerOptions, ValuesAreParsedInBothSpellings) {
     std::string error;
     ASSERT_EQ(ParseRunOptions({"--frames=12", "--capture-frames", "9,1,5,5", "--out", "shots", "--golden=g",
                                "--tolerance", "3", "--video", "software", "--headless", "--frame-time", "16",
-                               "--timeout", "2.5", "--fast", "game"},
+                               "--timeout", "2.5", "--fast", "--window-size", "1280x960", "game"},
                               o, error),
               ParseOutcome::Run)
         << error;
@@ -40,6 +40,8 @@ TEST(RunnerOptions, ValuesAreParsedInBothSpellings) {
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frame_time_ms, 16u);
     EXPECT_TRUE(o.fast);
+    EXPECT_EQ(o.window_width, 1280);
+    EXPECT_EQ(o.window_height, 960);
     EXPECT_DOUBLE_EQ(o.timeout_seconds, 2.5);
     EXPECT_EQ(o.game_folder, "game");
     EXPECT_TRUE(o.CaptureWanted(5));
@@ -70,6 +72,10 @@ TEST(RunnerOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--video", "gl", "g"}, "software or auto"},
         {{"--headless=1", "g"}, "takes no value"},
         {{"--bogus", "g"}, "unknown option --bogus"},
+        {{"--window-size", "1280", "g"}, "--window-size needs WIDTHxHEIGHT"},
+        {{"--window-size=0x480", "g"}, "each 1 to 16384 pixels, not '0x480'"},
+        {{"--window-size", "640x-480", "g"}, "--window-size needs WIDTHxHEIGHT"},
+        {{"--window-size", "20000x480", "g"}, "--window-size needs WIDTHxHEIGHT"},
     };
     for (const auto& c : cases) {
         RunOptions o;

@@ -129,7 +129,7 @@ class VideoDesktopCases : public VideoDesktop, public ::testing::WithParamInterf
 TEST_P(VideoDesktopCases, AltEnterRoundTripKeepsPresenting) {
     const DesktopCase& c = GetParam();
     Start(c.window_manager);
-    GameRun run(std::string("quads 1\nuse_3d ") + (c.opengl ? "1" : "0") + "\n", "log_to_file 1\n", Env());
+    GameRun run(std::string("quads 1\nuse_3d ") + (c.opengl ? "1" : "0") + "\n", "log_to_file 1\nwindow_scale 1\n", Env());
     ASSERT_EQ(run.WaitReady(0)["gl_active"], c.opengl ? 1 : 0) << run.Log();
     EXPECT_EQ(WaitWindowShows(), "");
     for (int toggle = 1; toggle <= 2; ++toggle) {
@@ -159,15 +159,15 @@ INSTANTIATE_TEST_SUITE_P(Desktops, VideoDesktopCases,
                                            DesktopCase{"OpenGLOpenbox", true, true}),
                          [](const ::testing::TestParamInfo<DesktopCase>& i) { return i.param.name; });
 
-// Full screen without a window manager at a size and shape the display does not list:
-// the window covers the screen, the whole frame is visible between black bars, the
+// Full screen without a window manager at a size and shape the display does not list, in
+// fit mode: the window covers the screen, the whole frame is visible between black bars, the
 // desktop's depth is kept, and the pointer is scaled back into game pixels.
 TEST_F(VideoDesktop, FullScreenWithoutWindowManagerShowsTheWholeFrame) {
     Start(false);
     for (bool opengl : {false, true}) {
         SCOPED_TRACE(opengl ? "OpenGL" : "software");
         GameRun run(std::string("quads 1\nwidth 200\nheight 100\nwindowed 0\nuse_3d ") + (opengl ? "1" : "0") + "\n",
-                    "log_to_file 1\n", Env());
+                    "log_to_file 1\nscale_mode fit\n", Env());
         std::map<std::string, int> ready = run.WaitReady(0);
         ASSERT_EQ(ready["gl_active"], opengl ? 1 : 0) << run.Log();
         if (!opengl) {
@@ -188,7 +188,7 @@ TEST_F(VideoDesktop, FullScreenWithoutWindowManagerShowsTheWholeFrame) {
 
 TEST_F(VideoDesktop, ReInitVideoFromInitLeavesFramesPresented) {
     Start(false);
-    GameRun run("quads 1\nreinit_in_init 1\n", "log_to_file 1\n", Env());  // Init switches to full screen
+    GameRun run("quads 1\nreinit_in_init 1\n", "log_to_file 1\nwindow_scale 1\n", Env());  // Init switches to full screen
     ASSERT_EQ(run.WaitReady(0)["windowed"], 0) << run.Log();
     EXPECT_TRUE(AnyStartsWith(run.Events(), "init_reinit_result 1"));
     EXPECT_EQ(WaitScreenShows(Area{0, 0, kScreenW, kScreenH}), "") << "frames must be presented after the re-init";
@@ -201,7 +201,7 @@ TEST_F(VideoDesktop, ReInitVideoFromInitLeavesFramesPresented) {
 TEST_F(VideoDesktop, AltGrCharactersOfAGermanLayoutReachTheModuleAndTheConsole) {
     Start(false);
     if (!x_->SetKeyboardLayout("de")) GTEST_SKIP() << "setxkbmap (Debian package x11-xkb-utils) failed";
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\nenable_console 1\nconsole_toggle_key !\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\nenable_console 1\nconsole_toggle_key !\n", Env());
     ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
     FocusGame();
     struct Case {
@@ -235,7 +235,7 @@ TEST_F(VideoDesktop, AltGrCharactersOfAGermanLayoutReachTheModuleAndTheConsole) 
 
 TEST_F(VideoDesktop, KeysAndADragOutsideReachTheModuleAsThePlatformGivesThem) {
     Start(false);
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", Env());
     ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
     FocusGame();
     // The keypad: navigation codes with NumLock off, number-pad codes (and digits) with it
@@ -297,7 +297,7 @@ TEST_F(VideoDesktop, AltF4ClosesTheWindow) {
         SCOPED_TRACE(window_manager ? "openbox" : "no window manager");
         Start(window_manager);
         if (IsSkipped()) return;
-        GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+        GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", Env());
         ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
         FocusGame();
         ASSERT_TRUE(Xdo({"key", "alt+F4"}));
@@ -314,7 +314,7 @@ TEST_F(VideoDesktop, AltF4ClosesTheWindow) {
 TEST_F(VideoDesktop, AWindowManagerThatNeverMapsTheWindowDoesNotStopTheGame) {
     Start(false);
     ASSERT_TRUE(x_->HoldMapRequests()) << "could not take the map requests of the screen";
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", Env());
     ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
     EXPECT_NE(run.folder().Read("logs/stderr.txt").find("window: not shown by the window system within"),
               std::string::npos);
@@ -326,7 +326,7 @@ TEST_F(VideoDesktop, AWindowManagerThatNeverMapsTheWindowDoesNotStopTheGame) {
 TEST_F(VideoDesktop, ALostMapRequestIsMadeAgain) {
     Start(false);
     ASSERT_TRUE(x_->HoldMapRequests()) << "could not take the map requests of the screen";
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", Env());
     std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the game's first request is held
     x_->ReleaseMapRequests();
     ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();

@@ -55,7 +55,7 @@ uint32_t Rgb565(uint32_t rgb) {
 std::vector<std::string> DummyEnv() { return {"SDL_VIDEODRIVER=dummy"}; }
 
 TEST(VideoEndToEnd, ReInitVideoRoundTripKeepsTheProgramRunning) {
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", DummyEnv());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", DummyEnv());
     ASSERT_EQ(run.WaitReady(0)["windowed"], 1) << run.Log();
     run.Touch("switch.now");
     std::map<std::string, int> ready = run.WaitReady(1);
@@ -82,7 +82,7 @@ TEST(VideoEndToEnd, ReInitVideoRoundTripKeepsTheProgramRunning) {
 }
 
 TEST(VideoEndToEnd, QuitFromTheSystemEndsLikeAClosedWindow) {
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", DummyEnv());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", DummyEnv());
     const int pid = run.WaitReady(0)["pid"];
     ASSERT_GT(pid, 0) << run.Log();
     // SDL turns the termination signal into its quit event: the window's close.
@@ -132,7 +132,7 @@ class VideoXvfbDepth : public VideoXvfb, public ::testing::WithParamInterface<in
 TEST_P(VideoXvfbDepth, WindowShowsTheDrawnFrameConvertedForTheScreen) {
     const int32_t screen_depth = GetParam();
     Start(screen_depth);
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", Env());
     ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
     const unsigned long window = x_->FindWindow(kTitle);
     ASSERT_NE(window, 0u) << "no viewable window titled " << kTitle;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, VideoXvfbDepth, ::testing::Values(24, 16),
 
 TEST_F(VideoXvfb, WindowAndFullScreenRoundTripShowTheFrame) {
     Start(24);
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", Env());
     ASSERT_EQ(run.WaitReady(0)["windowed"], 1) << run.Log();
     unsigned long window = x_->FindWindow(kTitle);
     ASSERT_NE(window, 0u);
@@ -174,8 +174,8 @@ TEST_F(VideoXvfb, WindowAndFullScreenRoundTripShowTheFrame) {
     ASSERT_NE(window, 0u);
     // The private server runs no window manager: the program itself places and sizes the
     // window over the screen. Xvfb offers one mode, its screen: 160 x 120 is offered at no
-    // depth, and served scaled to 1024 x 768 (the same 4:3 shape, so no bars) at the
-    // desktop's depth. Each screen pixel shows a frame pixel next to its place.
+    // depth, and served scaled at the desktop's depth, in integer mode 6x (960 x 720 at
+    // 32, 24) with black bars. Each screen pixel shows its frame pixel or black.
     const std::string log = run.Log();
     EXPECT_TRUE(HasLine(log, "=> degrading to 16-bits.")) << log;
     EXPECT_TRUE(HasLine(log, "> 160x120 is served scaled at 32 bits")) << log;
@@ -187,19 +187,14 @@ TEST_F(VideoXvfb, WindowAndFullScreenRoundTripShowTheFrame) {
             wrong = 0;
             for (int32_t sy = 3; sy < 768; sy += 37)
                 for (int32_t sx = 3; sx < 1024; sx += 41) {
-                    const int32_t fx = sx * kW / 1024, fy = sy * kH / 768;
-                    bool near = false;
-                    for (int32_t dy = -1; dy <= 1 && !near; ++dy)
-                        for (int32_t dx = -1; dx <= 1 && !near; ++dx) {
-                            const int32_t x = std::clamp(fx + dx, 0, kW - 1), y = std::clamp(fy + dy, 0, kH - 1);
-                            near = (screen.pixels[static_cast<size_t>(sy * 1024 + sx)] & k565) == (Rgb(x, y) & k565);
-                        }
-                    if (!near) ++wrong;
+                    const bool inside = sx >= 32 && sx < 992 && sy >= 24 && sy < 744;
+                    const uint32_t want = inside ? Rgb((sx - 32) / 6, (sy - 24) / 6) : 0u;
+                    if ((screen.pixels[static_cast<size_t>(sy * 1024 + sx)] & k565) != (want & k565)) ++wrong;
                 }
             return wrong == 0;
         },
         3000);
-    EXPECT_TRUE(scaled) << wrong << " sampled screen pixels show no frame pixel near their place";
+    EXPECT_TRUE(scaled) << wrong << " sampled screen pixels show neither their frame pixel nor a black bar";
 
     run.Touch("switch.now");
     ASSERT_EQ(run.WaitReady(2)["windowed"], 1) << run.Log();
@@ -218,7 +213,7 @@ TEST_F(VideoXvfb, WindowAndFullScreenRoundTripShowTheFrame) {
 
 TEST_F(VideoXvfb, KeysCharactersAndPointerReachTheModuleInOrder) {
     Start(24);
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\nenable_console 1\nconsole_toggle_key `\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\nenable_console 1\nconsole_toggle_key `\n", Env());
     ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
     const unsigned long window = x_->FindWindow(kTitle);
     ASSERT_NE(window, 0u);
@@ -265,7 +260,7 @@ TEST_F(VideoXvfb, KeysCharactersAndPointerReachTheModuleInOrder) {
 
 TEST_F(VideoXvfb, ClosingTheWindowEndsTheProgramWithoutShutdown) {
     Start(24);
-    GameRun run("frame_period_ms 10\n", "log_to_file 1\n", Env());
+    GameRun run("frame_period_ms 10\n", "log_to_file 1\nwindow_scale 1\n", Env());
     ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
     const unsigned long window = x_->FindWindow(kTitle);
     ASSERT_NE(window, 0u);
@@ -281,7 +276,7 @@ TEST_F(VideoXvfb, LosingTheFocusPausesOnlyAModuleThatAsks) {
     Start(24);
     for (int pause : {1, 0}) {
         SCOPED_TRACE("pause_when_inactive " + std::to_string(pause));
-        GameRun run("frame_period_ms 10\npause_when_inactive " + std::to_string(pause) + "\n", "log_to_file 1\n", Env());
+        GameRun run("frame_period_ms 10\npause_when_inactive " + std::to_string(pause) + "\n", "log_to_file 1\nwindow_scale 1\n", Env());
         ASSERT_EQ(run.WaitReady(0).count("frames"), 1u) << run.Log();
         const unsigned long window = x_->FindWindow(kTitle);
         ASSERT_NE(window, 0u);

@@ -55,6 +55,8 @@ public:
     void Focus(unsigned long window);
     // Asks the window to close, as a window manager does when the user clicks its close box.
     void Close(unsigned long window);
+    // Asks the window manager to maximise the window, as its title bar's button does.
+    void Maximise(unsigned long window);
 
 private:
     void* display_ = nullptr;  // Display*

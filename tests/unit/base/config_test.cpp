@@ -100,6 +100,39 @@ TEST(CoreConfig, ImageLimitsAreCountsCutToTheirMost) {
     }
 }
 
+// The presentation keys: a good value is taken, anything else keeps the value and says why.
+TEST(CoreConfig, PresentationKeysTakeTheirValuesOrSayWhyNot) {
+    ASSERT_TRUE(AllocateConsoleRing());
+    struct Case { const char* line; int32_t Config::*field; int32_t expected; const char* warning; };
+    const Case cases[] = {
+        {"window_scale 3", &Config::window_scale, 3, nullptr},
+        {"window_scale 1", &Config::window_scale, 1, nullptr},
+        {"window_scale 16", &Config::window_scale, 16, nullptr},
+        {"window_scale 17", &Config::window_scale, 0, "WARNING: quola.ini: window_scale '17' is not 0"},
+        {"window_scale -2", &Config::window_scale, 0, "WARNING: quola.ini: window_scale '-2' is not 0"},
+        {"window_scale 2x", &Config::window_scale, 0, "WARNING: quola.ini: window_scale '2x' is not 0"},
+        {"scale_mode fit", &Config::scale_mode, 1, nullptr},
+        {"scale_mode integer", &Config::scale_mode, 0, nullptr},
+        {"scale_mode Fit", &Config::scale_mode, 0,
+         "WARNING: quola.ini: scale_mode 'Fit' is neither 'integer' nor 'fit'; keeping 'integer'"},
+        {"screenshot_scaled 1", &Config::screenshot_scaled, 1, nullptr},
+        {"screenshot_scaled yes", &Config::screenshot_scaled, 0,
+         "WARNING: quola.ini: screenshot_scaled 'yes' is neither 0"},
+    };
+    for (const Case& c : cases) {
+        Config cfg;
+        LogSince log;
+        ParseConfigLine(cfg, c.line);
+        EXPECT_EQ(cfg.*c.field, c.expected) << "line '" << c.line << "'";
+        if (c.warning) {
+            ASSERT_EQ(log.Lines().size(), 1u) << c.line;
+            EXPECT_EQ(log.Lines()[0].rfind(c.warning, 0), 0u) << log.Lines()[0];
+        } else {
+            EXPECT_TRUE(log.Lines().empty()) << c.line;
+        }
+    }
+}
+
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {

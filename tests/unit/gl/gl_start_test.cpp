@@ -1,12 +1,14 @@
 // Starting OpenGL through video start-up: the log lines of a good start, the record's
 // flags, the first texture-memory total, the adequacy branches with the test double and
 // the fall-back to software, context failure, the dummy driver, full-screen rates.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "base/drawing_backend.h"
 #include "base/host.h"
 #include "core/services.h"
@@ -215,6 +217,53 @@ TEST_F(GlStartTest, UnlistedFullScreenSizeIsServedScaled) {
     EXPECT_NE(gl_state.stage_depth, 0u);
     gltest::StopVideo();
     EXPECT_EQ(gl_state.stage_framebuffer, 0u);
+}
+
+// A window made larger by the program's request shows the frame as the scale mode says:
+// integer 3x with black bars, nearest (sharp edges); fit filling the height. The game's
+// own frame stays the stage at the video size.
+TEST_F(GlStartTest, AResizedWindowShowsTheFrameScaledByTheMode) {
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fit" : "integer");
+        gltest::ResetAll(80, 60, true);
+        config.scale_mode = fit ? 1 : 0;
+        module.record.params.use_3d = 1;
+        host.params.use_3d = 1;
+        ASSERT_TRUE(StartVideo());
+        ASSERT_EQ(host.params.gl_active, 1);
+        ASSERT_NE(gl_state.stage_framebuffer, 0u) << "a window draws into the stage";
+        SDL_SetWindowSize(SysMainWindow(), 260, 200);  // integer: 3x at (10, 10); fit: 260 x 195 at (0, 2)
+        core_interface.SetColor(1.0f, 0.0f, 0.0f);
+        core_interface.FillRect(0, 0, 40, 60);
+        core_interface.SetColor(0.0f, 0.0f, 1.0f);
+        core_interface.FillRect(40, 0, 40, 60);
+        std::vector<uint32_t> frame, shown;
+        int32_t w = 0, h = 0, sw = 0, sh = 0;
+        ASSERT_TRUE(ReadGlFrame(frame, w, h));
+        EXPECT_EQ(w, 80);
+        ASSERT_TRUE(ReadGlWindow(shown, sw, sh));
+        ASSERT_EQ(sw, 260);
+        ASSERT_EQ(sh, 200);
+        auto at = [&](int32_t x, int32_t y) { return shown[static_cast<size_t>(y * sw + x)] & 0xFFFFFFu; };
+        if (fit) {
+            EXPECT_EQ(at(130, 0), 0u);
+            EXPECT_EQ(at(60, 100), 0xFF0000u);
+            EXPECT_EQ(at(200, 100), 0x0000FFu);
+        } else {
+            EXPECT_EQ(at(9, 100), 0u);
+            EXPECT_EQ(at(130, 9), 0u);
+            EXPECT_EQ(at(250, 100), 0u);
+            EXPECT_EQ(at(10, 10), 0xFF0000u);
+            EXPECT_EQ(at(129, 100), 0xFF0000u) << "nearest: no blend at the edge";
+            EXPECT_EQ(at(130, 100), 0x0000FFu);
+            EXPECT_EQ(at(249, 189), 0x0000FFu);
+        }
+        SwapGlBuffers();
+        GLint bound = 0;
+        gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), gl_state.stage_framebuffer) << "the stage is bound again";
+        gltest::StopVideo();
+    }
 }
 
 TEST_F(GlStartTest, WindowedNeverTouchesTheDisplayMode) {

@@ -42,6 +42,7 @@ void ResetAll(int32_t width, int32_t height, bool windowed) {
     core_interface = CoreInterface{};
     BuildCoreInterface();
     config = Config{};
+    config.window_scale = 1;  // windows at the game's size; the scaled cases set their own
     std::memset(input_state, 0, sizeof input_state);
     std::memset(input_value, 0, sizeof input_value);
     ResetWindowState();

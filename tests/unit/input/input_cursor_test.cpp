@@ -65,7 +65,7 @@ TEST_F(InputCursorTest, PointerCodesPlaceThePointerRelativeToTheClientArea) {
     SetInputValue(0x1F8, 10.9f);
     EXPECT_EQ(cursor.warp_x, 60);
     EXPECT_EQ(cursor.warp_y, 30);  // input_value[0x1F9] is still 0
-    main_window.client_rect.left = 0;
+    main_window.client_rect = ClientRect{0, 30, 640, 510};
     SetInputValue(0x1F9, -0.5f);  // the sum 29.5 is truncated, not the value
     EXPECT_EQ(cursor.warp_y, 29);
     SetInputValue(0x1F8, -2.5f);

@@ -84,8 +84,9 @@ TEST_F(VideoWindowProcTest, PointerIsScaledWithTheClientRectangle) {
     // area (a drag outside the window) gives negative positions, not 65000 and the like.
     Send(kMsgMouseMove, 0, Pack(-11, -3));
     EXPECT_FLOAT_EQ(GetInputValue(0x1F8), -5.5f);
-    EXPECT_EQ(input_state[0x1F8], -5) << "truncated toward zero";
-    EXPECT_EQ(input_state[0x1F9], -1);
+    // Whole game pixels are the floor: left of or above the frame is never pixel 0.
+    EXPECT_EQ(input_state[0x1F8], -6);
+    EXPECT_EQ(input_state[0x1F9], -2);
     Send(kMsgLButtonUp, 0, Pack(-40, 1));
     EXPECT_EQ(module.events.back().x, -20);
 }

@@ -126,4 +126,47 @@ TEST_F(VideoConsoleGolden, ConsoleOverlayPresentedAt16Bits) {
     Check("16", shown);
 }
 
+
+// The frame-time graph's figures: beside the graph where the game is wide enough, above
+// it in a 320 x 240 game, whole in both (white glyph pixels counted where they belong).
+TEST(VideoFrameGraph, FiguresFitTheGamesWidth) {
+    struct Case {
+        int32_t w, h;
+        bool beside;
+    } cases[] = {{640, 480, true}, {320, 240, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        videotest::ResetAll(c.w, c.h, true);
+        DisplayDouble device;
+        SysSetDisplay(&device);
+        ASSERT_TRUE(StartVideo());
+        BuildFont0();
+        console.show_frame_graph = 1;
+        for (int i = 0; i < 5; ++i) RunFrame(16);
+        const Bitmap* fb = gfx.frame_buffer;
+        auto white_in = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            int n = 0;
+            for (int32_t y = y0; y < y1; ++y)
+                for (int32_t x = x0; x < x1; ++x) {
+                    const uint32_t p = fb->pixels[y * fb->width + x];
+                    n += (p & 0xF0F0F0u) == 0xF0F0F0u;
+                }
+            return n;
+        };
+        const int32_t lines = 18, graph_top = c.h - 64;
+        if (c.beside) {
+            EXPECT_GT(white_in(240, c.h - lines, c.w, c.h), 50);
+            EXPECT_EQ(white_in(0, graph_top - lines, c.w, graph_top), 0);
+        } else {
+            EXPECT_GT(white_in(0, graph_top - lines, c.w, graph_top), 50);
+            EXPECT_EQ(white_in(240, c.h - lines, c.w, c.h), 0) << "nothing cut at the right edge";
+            // The last glyph of the longer line ends inside the frame.
+            EXPECT_GT(white_in(180, graph_top - lines, 240, graph_top), 0);
+        }
+        ShutdownVideo();
+        SysSetDisplay(nullptr);
+        FreeFont0();
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // End to end on SDL's dummy video driver: the real display device presents the frame
 // buffer into the window surface, which is read back; a full-screen mode the display
 // does not offer is scaled and letterboxed; the screenshot file is written.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/config.h"
 #include "base/host.h"
+#include "sys/window.h"
 #include "gfx/gfx_state.h"
 #include "input/window_proc.h"
 #include "sys/display.h"
@@ -57,6 +60,45 @@ TEST_F(VideoSdlDisplayTest, DesktopDepthDecidesTheConversion) {
             got &= kMask;
         }
         ASSERT_EQ(got, expected) << "pixel " << i;
+    }
+}
+
+// A window made larger by the program's request shows the frame as the scale mode says,
+// in one pass into the window's pixels: integer 3x with bars, fit filling the width; the
+// captured frame stays the game's own.
+TEST_F(VideoSdlDisplayTest, AResizedWindowShowsTheFrameScaledByTheMode) {
+    if (std::getenv("QUOLA_VIDEO_XVFB_DEPTH")) GTEST_SKIP() << "dummy driver only";
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fit" : "integer");
+        videotest::ResetAll(64, 48, true);
+        config.scale_mode = fit ? 1 : 0;
+        ASSERT_TRUE(StartVideo());
+        SDL_SetWindowSize(SysMainWindow(), 200, 170);  // integer: 3x at (4, 13); fit: 200 x 150 at (0, 10)
+        UpdateClientRect();
+        Paint(gfx.frame_buffer);
+        RunFrame(16);
+        std::vector<uint32_t> shown;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
+        ASSERT_EQ(w, 200);
+        ASSERT_EQ(h, 170);
+        auto at = [&](int32_t x, int32_t y) { return shown[static_cast<size_t>(y * w + x)] & 0xFFFFFFu; };
+        auto game = [&](int32_t x, int32_t y) { return gfx.frame_buffer->pixels[y * 64 + x] & 0xFFFFFFu; };
+        if (fit) {
+            EXPECT_EQ(at(100, 9), 0u);
+            EXPECT_EQ(at(100, 160), 0u);
+            EXPECT_EQ(at(0, 10), game(0, 0));
+        } else {
+            EXPECT_EQ(at(3, 80), 0u);
+            EXPECT_EQ(at(196, 80), 0u);
+            EXPECT_EQ(at(100, 12), 0u);
+            for (int32_t gx : {0, 1, 30, 63})
+                for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(at(4 + 3 * gx + k, 13 + 3 * 5 + k), game(gx, 5)) << gx;
+        }
+        // The pointer in game pixels through the frame's place.
+        const ClientRect& r = main_window.client_rect;
+        EXPECT_EQ(r.right - r.left, fit ? 200 : 192);
+        ShutdownVideo();
     }
 }
 

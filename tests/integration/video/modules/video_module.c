@@ -3,7 +3,7 @@
    every event, key read and video switch it sees to "events.txt" as it happens, and
    "ready.txt" a few frames after start and after each switch. The test steers it with
    files: "switch.now" flips between window and full screen (ReInitVideo), "quit.now"
-   quits; max_frames is a safety net. With "quads 1" it draws four solid quadrants
+   quits, "place.now" places the pointer at game pixel (37, 21); max_frames is a safety net. With "quads 1" it draws four solid quadrants
    through the drawing services instead (so OpenGL shows them too). */
 #include <stdarg.h>
 #include <stdio.h>
@@ -127,6 +127,13 @@ static void Frame(float seconds) {
     if (Exists("switch.now")) {
         remove("switch.now");
         SwitchVideo();
+    }
+    if (Exists("place.now")) {
+        /* The pointer placed at game pixel (37, 21) through the pointer codes. */
+        remove("place.now");
+        prog.core->SetInputState(0x1F8, 37);
+        prog.core->SetInputState(0x1F9, 21);
+        Out("placed frames=%d\n", frames);
     }
     if (Exists("quit.now") || frames >= max_frames) {
         if (frames >= max_frames) Out("max_frames\n");
