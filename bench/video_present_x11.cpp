@@ -3,11 +3,13 @@
 // picks by default, on a machine without a GPU Mesa's llvmpipe) and as a plain X11
 // shared-memory image ("plain": what the host asks for). Each kind runs in a child
 // process of its own (SDL settles the kind once per video start). Windowed at 640 x 480
-// and 1920 x 1080; per frame, with the process's resident memory and thread count.
+// and 1920 x 1080 in a window of the frame's size, and 640 x 480 in a window twice its
+// size; per frame, with the process's resident memory and thread count. The peer is a
+// plain SDL window of the same size whose surface is shown as it is.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_video_present_x11
-// Measured on this machine (Xvfb, llvmpipe, 15 cores under a load of about 25), per frame:
-//   640 x 480:   texture 2351 us, 101 MB, 32 threads; plain 240 us, 13 MB, 1 thread
-//   1920 x 1080: texture 9473 us, 147 MB, 32 threads; plain 1167 us, 33 MB, 1 thread
+// Measured on this machine (Xvfb, llvmpipe, 15 cores under load), per frame, ours / peer:
+//   plain:   640 x 480 137 / 86 us; 1920 x 1080 1349 / 634 us; 640 x 480 at 2x 514 / 300 us
+//   texture: 640 x 480 2963 / 2156 us; 1920 x 1080 15616 / 13424 us
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/config.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "gfx/gfx_state.h"
@@ -38,7 +41,8 @@ double StatusValue(const char* key) {
     return 0.0;
 }
 
-bool Start(int32_t w, int32_t h) {
+bool Start(int32_t w, int32_t h, int32_t scale) {
+    config.window_scale = scale;  // 1: the window is the frame's size, as the peer's
     std::memset(&record, 0, sizeof record);
     std::snprintf(record.name, sizeof record.name, "%s", "bench_video_present_x11");
     record.params.width = w;
@@ -57,16 +61,17 @@ bool Start(int32_t w, int32_t h) {
 }
 
 struct Running {
-    int32_t w = 0, h = 0;
+    int32_t w = 0, h = 0, scale = 0;
     bool ok = false;
 };
 Running running;
 
 void BM_PresentOnX11(benchmark::State& state) {
     const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
-    if (!running.ok || running.w != w || running.h != h) {
+    const auto scale = static_cast<int32_t>(state.range(2));
+    if (!running.ok || running.w != w || running.h != h || running.scale != scale) {
         if (running.ok) TeardownDirectDraw();  // as ReInitVideo does, SDL's video stays up
-        running = Running{w, h, Start(w, h)};
+        running = Running{w, h, scale, Start(w, h, scale)};
         if (!running.ok) {
             state.SkipWithError("the video back-end did not start");
             return;
@@ -79,7 +84,38 @@ void BM_PresentOnX11(benchmark::State& state) {
     state.SetLabel(std::getenv("QUOLA_BENCH_FRAMEBUFFER"));
 }
 
-BENCHMARK(BM_PresentOnX11)->ArgNames({"w", "h"})->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentOnX11)
+    ->ArgNames({"w", "h", "scale"})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({640, 480, 2})
+    ->Unit(benchmark::kMicrosecond);
+
+// The peer: a plain SDL window of the same size whose surface is shown as it is, no
+// conversion and no scaling (SDL_UpdateWindowSurface alone).
+void BM_PlainWindowSurfaceUpdate(benchmark::State& state) {
+    const auto w = static_cast<int>(state.range(0)) * static_cast<int>(state.range(2));
+    const auto h = static_cast<int>(state.range(1)) * static_cast<int>(state.range(2));
+    SDL_Window* window = SDL_CreateWindow("peer", 0, 0, w, h, SDL_WINDOW_SHOWN);
+    SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr) {
+        if (window != nullptr) SDL_DestroyWindow(window);
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_FillRect(surface, nullptr, 0x336699u);
+    SDL_UpdateWindowSurface(window);
+    for (auto _ : state) SDL_UpdateWindowSurface(window);
+    SDL_DestroyWindow(window);
+    state.SetLabel(std::getenv("QUOLA_BENCH_FRAMEBUFFER"));
+}
+
+BENCHMARK(BM_PlainWindowSurfaceUpdate)
+    ->ArgNames({"w", "h", "scale"})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({640, 480, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 int RunKind(const char* kind, int argc, char** argv) {
     setenv("QUOLA_BENCH_FRAMEBUFFER", kind, 1);
