@@ -2,6 +2,8 @@
 // - the page address's query parameters become the host's environment
 //   (index.html?QUOLA_DEMO_SECONDS=3 works as the environment variable does);
 // - the game folder /game (the preloaded data) exists even when nothing was preloaded;
+// - /proc/self/fd/N names the file open as N, as on Linux (the host opens a pak again
+//   through it): Emscripten's entries there cannot be followed as they are;
 // - the per-user folder (UserFiles and the other per-user files) lives on IndexedDB: it
 //   is read before the host starts, and written back after every file written, renamed
 //   or removed there, so saves survive a reload;
@@ -60,20 +62,28 @@
       new URLSearchParams(location.search).forEach(function (value, key) { ENV[key] = value; });
     }
     if (!FS.analyzePath('/game').exists) FS.mkdir('/game');
+    const fdFolder = FS.lookupPath('/proc/self/fd').node;
+    const lookupFd = fdFolder.node_ops.lookup;
+    fdFolder.node_ops.lookup = function (parent, name) {
+      const entry = lookupFd(parent, name);
+      entry.mode = 0o120777;  // a symbolic link to the stream's path
+      return entry;
+    };
     FS.mkdirTree(userRoot);
     FS.mount(IDBFS, {}, userRoot);
     addRunDependency('quola-user-files');
     FS.syncfs(true, function (error) {
       if (error) console.error('QUOLA: the per-user folder could not be read from IndexedDB: ' + error);
+      // From now on every change there is written back.
+      const O_ACCMODE = 3;  // a stream opened for writing has O_WRONLY or O_RDWR here
+      afterChanges('close', function (stream) { return (stream.flags & O_ACCMODE) !== 0 && inUserRoot(stream.path); });
+      // The system calls hand these absolute paths (openat and renameat resolve theirs).
+      afterChanges('rename', function (from, to) { return inUserRoot(from) || inUserRoot(to); });
+      afterChanges('unlink', function (path) { return inUserRoot(path); });
+      afterChanges('rmdir', function (path) { return inUserRoot(path); });
+      afterChanges('mkdir', function (path) { return inUserRoot(path); });
       removeRunDependency('quola-user-files');
     });
-    const O_ACCMODE = 3;  // a stream opened for writing has O_WRONLY or O_RDWR here
-    afterChanges('close', function (stream) { return (stream.flags & O_ACCMODE) !== 0 && inUserRoot(stream.path); });
-    // The system calls hand these absolute paths (openat and renameat resolve theirs).
-    afterChanges('rename', function (from, to) { return inUserRoot(from) || inUserRoot(to); });
-    afterChanges('unlink', function (path) { return inUserRoot(path); });
-    afterChanges('rmdir', function (path) { return inUserRoot(path); });
-    afterChanges('mkdir', function (path) { return inUserRoot(path); });
   });
 
   Module.onExit = showExit;
