@@ -8,7 +8,12 @@
 // environment from the page's address; it shows the exit status in the page title.
 #include <emscripten.h>
 
+#include <cerrno>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "base/frame_timing.h"
 #include "base/host.h"
@@ -16,6 +21,7 @@
 #include "core/startup.h"
 #include "sys/clock.h"
 #include "sys/fs.h"
+#include "video/frame_capture.h"
 
 namespace {
 
@@ -27,6 +33,11 @@ struct PageMixer {
     uint32_t next_update = 0;
 };
 PageMixer page_mixer;
+
+struct PageTest {
+    int64_t hash_frame = 0;  // 0: no hash
+};
+PageTest page_test;
 
 EM_JS(void, ConsoleLine, (const char* line), { console.log(UTF8ToString(line)); });
 
@@ -60,12 +71,53 @@ FrameWait PageFrameWait(uint32_t last, int32_t period_ms) {
     }
 }
 
+// A whole number from 1 to 100000 in the environment variable, else 0 (logged when set).
+int64_t PageSetting(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || value < 1 || value > 100000) {
+        Log("WARNING: %s='%s' ignored: not a whole number from 1 to 100000\n", name,
+            EscapeControlCharacters(text).c_str());
+        return 0;
+    }
+    return value;
+}
+
+void HashPresentedFrame() {
+    if (host.frame_number != page_test.hash_frame) return;
+    std::vector<uint32_t> pixels;
+    int32_t width = 0, height = 0;
+    std::string error;
+    if (!ReadPresentedFrame(pixels, width, height, error)) {
+        Log("web frame %" PRId64 ": no frame: %s\n", host.frame_number, error.c_str());
+        return;
+    }
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint32_t word : pixels) {
+        for (const int shift : {16, 8, 0}) {
+            hash ^= (word >> shift) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    }
+    Log("web frame %" PRId64 ": %dx%d %016" PRIx64 "\n", host.frame_number, width, height, hash);
+}
+
+void ApplyPageTests() {
+    host_hooks.fixed_frame_ms = static_cast<uint32_t>(PageSetting("QUOLA_WEB_FRAME_MS"));
+    page_test.hash_frame = PageSetting("QUOLA_WEB_HASH_FRAME");
+    if (page_test.hash_frame) host_hooks.frame_done = HashPresentedFrame;
+}
+
 }  // namespace
 
 int main() {
     SetLogLineObserver(ConsoleLine);
     host_hooks.frame_wait = PageFrameWait;
     host_hooks.mixer_without_thread = true;
+    ApplyPageTests();
     if (!SysChangeDirectory(kGameFolder)) {
         Log("WARNING: no game folder '%s' in the page\n", kGameFolder);
         return 1;
