@@ -11,6 +11,7 @@
 #include "sys/gl.h"
 
 const char* const kGlLibraryName = "webgl";
+const int kGlContextProfile = 0;  // "context attributes are not supported" otherwise
 
 namespace {
 
