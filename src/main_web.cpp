@@ -6,6 +6,11 @@
 // and every log line also goes to the browser console. The page's script
 // (cmake/web/quola_page.js) has made the game folder, the per-user folder and the
 // environment from the page's address; it shows the exit status in the page title.
+// Two settings of the address serve tests, as quola-run's options do on the desktop:
+// QUOLA_WEB_FRAME_MS=N hands every frame N milliseconds (the loop still waits its
+// period), and QUOLA_WEB_HASH_FRAME=N logs "web frame N: <width>x<height> <hash>" once
+// frame N is presented, the hash being FNV-1a 64 over the frame's R, G, B bytes, top row
+// first (tests/web/golden_hash.py makes the same hash of a golden picture).
 #include <emscripten.h>
 
 #include <cerrno>
@@ -43,8 +48,9 @@ EM_JS(void, ConsoleLine, (const char* line), { console.log(UTF8ToString(line)); 
 
 bool MixerRuns() { return host.audio_present && mixer; }
 
-// One MIXR_Update when its time has come. After a stall (a hidden tab runs no timers)
-// the updates start again from now instead of running the missed ones back to back.
+// One MIXR_Update when its time has come. After a stall (a tab in the background has its
+// timers slowed to about one a second) the updates start again from now instead of
+// running the missed ones back to back.
 void UpdateMixerWhenDue(uint32_t now) {
     if (!MixerRuns()) return;
     if (!page_mixer.started) {
