@@ -88,7 +88,7 @@
 
   Module.onExit = showExit;
   Module.onAbort = function (what) {
-    console.error('QUOLA: the game ended with a fault: ' + what);
+    console.error('QUOLA: the game ended with a fault' + (what ? ': ' + what : ' (abort)'));
     showExit('abort');
   };
 })();
