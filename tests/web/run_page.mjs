@@ -4,7 +4,8 @@
 // (exit status 0) when the status is the expected one and every expected line was seen.
 //
 //   node run_page.mjs --root DIR --page PATH [--query TEXT] [--exit STATUS] [--timeout S]
-//                     [--loads N] [--expect REGEX]... [--audio-frames N] [--hash-frame N]
+//                     [--loads N] [--expect REGEX]... [--audio-frames N]
+//                     [--hold KEY --after REGEX --until REGEX]
 //
 // --root       the folder served (the page's files and anything they load)
 // --page       the page's path under the root (e.g. test_module/index.html)
@@ -17,6 +18,9 @@
 //              order given (a line matched once is not matched again)
 // --audio-frames  that many sample frames at least must pass through Web Audio after the
 //              game's sound node (a tap counts them in real time), not all of them silent
+// --hold       a key (puppeteer's name, e.g. KeyH) pressed once a console line matches
+//              --after and held until one matches --until: the game sees it in a frame
+//              however slowly frames come
 //
 // The page's start overlay is clicked, as a player would (browsers play sound only
 // after a click). Environment: CHROMIUM (default /usr/bin/chromium), QUOLA_WEB_NODE_MODULES
@@ -32,7 +36,7 @@ const nodeModules = process.env.QUOLA_WEB_NODE_MODULES || path.join(os.homedir()
 const puppeteer = createRequire(path.join(nodeModules, 'loader.js'))('puppeteer-core');
 
 function parseArguments(argv) {
-  const options = { query: '', exit: '0', timeout: 60, loads: 1, expect: [], audioFrames: 0 };
+  const options = { query: '', exit: '0', timeout: 60, loads: 1, expect: [], audioFrames: 0, hold: null };
   for (let i = 0; i < argv.length; i++) {
     const name = argv[i];
     const value = argv[i + 1];
@@ -47,11 +51,15 @@ function parseArguments(argv) {
       case '--loads': options.loads = Number(value); break;
       case '--expect': options.expect.push(value); break;
       case '--audio-frames': options.audioFrames = Number(value); break;
+      case '--hold': options.hold = value; break;
+      case '--after': options.after = value; break;
+      case '--until': options.until = value; break;
       default: throw new Error(`unknown option ${name}`);
     }
   }
   if (!options.root || !options.page) throw new Error('--root and --page are needed');
   if (!(options.timeout > 0) || !(options.loads >= 1)) throw new Error('bad --timeout or --loads');
+  if (options.hold && (!options.after || !options.until)) throw new Error('--hold needs --after and --until');
   return options;
 }
 
@@ -112,6 +120,18 @@ function installAudioTap() {
   }, 20);
 }
 
+// Resolves once a console line (of those so far or to come) matches re; rejects at the deadline.
+function lineMatching(lines, re, deadline) {
+  return new Promise((resolve, reject) => {
+    const poll = () => {
+      if (lines.some((line) => re.test(line))) resolve();
+      else if (Date.now() > deadline) reject(new Error(`no console line matched /${re.source}/ in time`));
+      else setTimeout(poll, 20);
+    };
+    poll();
+  });
+}
+
 async function loadOnce(browser, url, options, load) {
   const page = await browser.newPage();
   const lines = [];
@@ -128,6 +148,18 @@ async function loadOnce(browser, url, options, load) {
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForSelector('#quola-start', { timeout: 10000 });
   await page.click('#quola-start');
+  const failures = [];
+  if (options.hold) {
+    const deadline = Date.now() + options.timeout * 1000;
+    try {
+      await lineMatching(lines, new RegExp(options.after), deadline);
+      await page.keyboard.down(options.hold);
+      await lineMatching(lines, new RegExp(options.until), deadline);
+    } catch (error) {
+      failures.push(`load ${load}: holding ${options.hold}: ${error.message}`);
+    }
+    await page.keyboard.up(options.hold);
+  }
   let title = '';
   try {
     await page.waitForFunction(() => document.title.startsWith('QUOLA EXIT '), {
@@ -137,7 +169,6 @@ async function loadOnce(browser, url, options, load) {
   } catch (error) {
     title = `(no exit after ${options.timeout} s; the title is "${await page.title()}")`;
   }
-  const failures = [];
   const status = title.startsWith('QUOLA EXIT ') ? title.slice('QUOLA EXIT '.length) : null;
   if (status !== options.exit) failures.push(`load ${load}: ended with ${status === null ? title : status}, not ${options.exit}`);
   let from = 0;
