@@ -47,6 +47,7 @@ static struct {
     NetHost* server;  /* hosting: the server endpoint */
     NetHost* client;  /* joined: the client endpoint */
     NetHost* peer;    /* hosting: the connected player */
+    const char* net_failed; /* what failed last ("hosting", "joining"), null when nothing did */
     int32_t x, y;     /* our square, sent to the other instance */
     int32_t other_x, other_y;
     SolvaneInterface* sv;    /* the 3D library, once OpenGL ran */
@@ -103,12 +104,14 @@ static uint32_t DemoPort(void) {
 static void Host(void) {
     if (demo.server || demo.client) return;
     demo.server = Core()->NET_StartServer(DemoPort(), 0);
+    demo.net_failed = demo.server ? NULL : "hosting";
     Core()->Log("demo: hosting on port %u: %s\n", DemoPort(), demo.server ? "ok" : "failed");
 }
 
 static void Join(void) {
     if (demo.server || demo.client) return;
     demo.client = Core()->NET_ConnectServer("127.0.0.1", DemoPort(), 1, 0);
+    demo.net_failed = demo.client ? NULL : "joining";
     Core()->Log("demo: joining 127.0.0.1:%u: %s\n", DemoPort(), demo.client ? "ok" : "failed");
 }
 
@@ -322,9 +325,15 @@ static void DrawScene(void) {
     if (prog.params.gl_active) DrawOpenGLExtras();
     Core()->SetColor(1.0f, 1.0f, 1.0f);
     if (demo.font) {
+        char failed[64];
         const char* status = demo.server ? (demo.peer ? "hosting, a player is here" : "hosting, waiting")
                              : demo.client ? (demo.client->mport != NET_MPORT_UNASSIGNED ? "joined" : "joining")
                                            : "offline (H host, J join)";
+        /* A browser has no UDP networking: the console's log says so, the screen points there. */
+        if (!demo.server && !demo.client && demo.net_failed) {
+            snprintf(failed, sizeof failed, "%s failed (the console's log says why)", demo.net_failed);
+            status = failed;
+        }
         Core()->DrawText(demo.font, 24, prog.params.height - 24, "network: %s   music: %s   drawing: %s (G)",
                          status, demo.music ? (demo.tune ? "drive" : "calm") : "off",
                          prog.params.gl_active ? "OpenGL" : "software");

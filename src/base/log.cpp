@@ -32,6 +32,7 @@ struct LogState {
     int64_t completed_lines = 0;   // lines completed in the ring so far
     std::thread::id ring_owner;    // the thread that allocated the ring (the main thread)
     char held[2048] = "";          // LogAfterLine text waiting for the open line to end
+    void (*line_observer)(const char*) = nullptr;
 };
 LogState state;
 
@@ -74,6 +75,12 @@ void AppendToLogFile(const char* line) {
     state.file_bytes += length;
 }
 
+// A line is complete: the observer and the log file get it.
+void CompleteLine(const char* line) {
+    if (state.line_observer) state.line_observer(line);
+    AppendToLogFile(line);
+}
+
 // Enters one completed line before the ring owner's unfinished current line.
 void EnterWholeLine(const char* text) {
     char* line = CurrentLine();
@@ -83,7 +90,7 @@ void EnterWholeLine(const char* text) {
     const size_t length = strnlen(text, kConsoleLineBytes - 1);
     std::memcpy(line, text, length);
     line[length] = 0;
-    AppendToLogFile(line);
+    CompleteLine(line);
     ++state.completed_lines;
     state.console_line = (state.console_line + 1) % kConsoleLines;
     line = CurrentLine();
@@ -122,7 +129,7 @@ void WriteLocked(const char* text) {
             }
             continue;
         }
-        AppendToLogFile(line);
+        CompleteLine(line);
         ++state.completed_lines;
         state.console_line = (state.console_line + 1) % kConsoleLines;
         line = CurrentLine();
@@ -227,6 +234,11 @@ void WriteEarlierLinesToLogFile() {
 }
 
 const char* LogFileName() { return state.file_name; }
+
+void SetLogLineObserver(void (*observer)(const char* line)) {
+    std::lock_guard<std::recursive_mutex> guard(state.lock);
+    state.line_observer = observer;
+}
 
 void LogFatal(const char* line, const char* reason) {
     if (!line) return;

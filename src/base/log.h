@@ -21,6 +21,11 @@ extern "C" void LogSink(const char* text);
 // "..caching bitmap 'x' " + "failed: ..."). Held text beyond 2 KiB is dropped.
 void LogAfterLine(const char* text);
 
+// Hands every completed line (as the ring keeps it, without its line feed) to observer,
+// on the thread that completed it, with the log's lock held; null stops it. The web
+// page copies the lines to the browser console.
+void SetLogLineObserver(void (*observer)(const char* line));
+
 // Ring lifecycle (allocated early in start-up, before the services table; freed last by ShutdownCore).
 bool AllocateConsoleRing();
 void FreeConsoleRing();

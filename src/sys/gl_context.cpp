@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sys/gl.h"
+#include "sys/gl_library.h"
 #include "sys/window.h"
 
 namespace {
@@ -54,7 +55,7 @@ void SysGlRequestPixelFormat(const GlPixelFormat& requested) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, requested.depth_bits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, requested.double_buffer ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    if (kGlContextProfile != 0) SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kGlContextProfile);
 }
 
 void* SysGlCreateContext(GlPixelFormat* obtained) {

@@ -2,11 +2,14 @@
 // beside the game is never taken).
 #include <windows.h>
 
+#include <SDL.h>
+
 #include "sys/gl_library.h"
 #include "sys/gl.h"
 #include "sys/win_text.h"
 
 const char* const kGlLibraryName = "opengl32.dll";
+const int kGlContextProfile = SDL_GL_CONTEXT_PROFILE_COMPATIBILITY;
 
 void* SysGlLibraryOpen(const char* file) {
     const std::wstring wide = WinWide(file);
