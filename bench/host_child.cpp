@@ -28,7 +28,7 @@ bool StartHost(HostChild& child, const char* program, bool x11_display) {
     if (child.pid < 0) return false;
     if (child.pid == 0) {
         if (chdir(child.folder.c_str()) != 0) _exit(127);
-        if (!x11_display) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", x11_display ? "x11" : "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QUOLA_MESSAGE_BOX_LOG", "/dev/null", 1);
         execl(program, program, static_cast<char*>(nullptr));

@@ -1,6 +1,6 @@
 // Running the quola program as a child in a temporary game folder: the folder with the
 // given module as prog.dll, the codec module and a module.ini, and the child started
-// there (SDL's dummy drivers unless the caller's display is asked for).
+// there (SDL's dummy drivers, or its X11 driver on the caller's display).
 #pragma once
 
 #include <sys/resource.h>
@@ -16,7 +16,7 @@ struct HostChild {
 
 // Makes the folder and writes module.ini with the text given. False when it failed.
 bool MakeGameFolder(HostChild& child, const char* module, const char* codec, const std::string& module_ini);
-// Starts `program` in the folder: SDL's dummy video driver unless `x11_display`, the dummy
+// Starts `program` in the folder: SDL's dummy or X11 video driver, the dummy
 // sound driver always, the message box log to the null device.
 bool StartHost(HostChild& child, const char* program, bool x11_display);
 // Waits for the child; its resource use in *usage when given. True when it exited with 0.
