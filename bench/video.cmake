@@ -18,18 +18,8 @@ target_link_libraries(bench_video_present PRIVATE quola_video quola_engine PkgCo
 quola_warnings(bench_video_present)
 
 # The stamping module, built as prog.dll in its own folder.
-add_library(bench_timing_module MODULE ${CMAKE_CURRENT_LIST_DIR}/video_timing_module.c)
-set_target_properties(bench_timing_module PROPERTIES PREFIX "" OUTPUT_NAME prog SUFFIX ".dll"
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench_modules/timing)
-target_link_libraries(bench_timing_module PRIVATE quola_sdk)
-quola_add_bench(video_frame_period ${CMAKE_CURRENT_LIST_DIR}/video_frame_period.cpp)
-target_link_libraries(bench_video_frame_period PRIVATE quola_base)
-target_compile_definitions(bench_video_frame_period PRIVATE
-  QUOLA_BIN="$<TARGET_FILE:quola>"
-  QUOLA_CODEC="$<TARGET_FILE:picture_codec>"
-  QUOLA_TIMING_MODULE="$<TARGET_FILE:bench_timing_module>")
-add_dependencies(bench_video_frame_period quola picture_codec bench_timing_module)
-quola_warnings(bench_video_frame_period)
+quola_bench_module(bench_timing_module timing ${CMAKE_CURRENT_LIST_DIR}/video_timing_module.c)
+quola_add_host_bench(video_frame_period bench_timing_module ${CMAKE_CURRENT_LIST_DIR}/video_frame_period.cpp)
 
 # bench_video_present_x11: the same presentation on an X display (run under xvfb-run),
 # through SDL's OpenGL texture framebuffer and through its plain X11 framebuffer.

@@ -8,21 +8,18 @@
 // an idle machine: mean absolute error <= 20 us, 99th percentile <= 50 us, CPU <= 1 %; Quit to
 // exit <= 20 ms.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/frame_timing.h"
+#include "host_child.h"
+#include "reference_wait.h"
 #include "sys/clock.h"
 
 namespace {
@@ -97,67 +94,36 @@ void BM_WaitForPeriod(benchmark::State& state) {
     TimeWaits(state, [](uint32_t last, int32_t period_ms) { return WaitForPeriod(last, period_ms); });
 }
 
-// The peer: the same period on the same millisecond clock, a deadline sleep to 200 us
-// before the period ends and a spin over those 200 us, whatever the wake-up latency.
-FrameWait ReferenceWait(uint32_t last, int32_t period_ms) {
-    constexpr uint64_t kSpinNs = 200000;
-    for (;;) {
-        const uint64_t now_ns = SysNanoseconds();
-        const auto now = static_cast<uint32_t>(now_ns / 1000000u);
-        const uint32_t elapsed = now - last;
-        if (static_cast<int64_t>(elapsed) >= period_ms) return {now, elapsed};
-        const uint64_t deadline_ns = (now_ns / 1000000u + static_cast<uint64_t>(period_ms - elapsed)) * 1000000u;
-        if (deadline_ns - now_ns > kSpinNs)
-            SysSleepUntil(deadline_ns - kSpinNs);
-        else
-            SysSpinPause();
-    }
-}
-
+// The peer (reference_wait.h): sleep, then spin the last 200 us.
 void BM_ReferenceWait(benchmark::State& state) { TimeWaits(state, ReferenceWait); }
 
 // The real program: quola in a temporary game folder with the stamping module.
 void BM_RealLoop(benchmark::State& state) {
-    namespace fs = std::filesystem;
     std::vector<long long> stamps;
     double cpu_percent = 0;
     double quit_to_exit_ms = 0;
     for (auto _ : state) {
-        std::string templ = (fs::temp_directory_path() / "quola-bench-XXXXXX").string();
-        if (!mkdtemp(templ.data())) {
-            state.SkipWithError("no temporary folder");
+        HostChild child;
+        const std::string ini = "frames " + std::to_string(kFrames + 1) + "\nframe_period_ms " + std::to_string(kPeriodMs) + "\n";
+        if (!MakeGameFolder(child, QUOLA_MODULE, QUOLA_CODEC, ini) || !StartHost(child, QUOLA_BIN, false)) {
+            RemoveGameFolder(child);
+            state.SkipWithError("no game folder or no child");
             return;
         }
-        const fs::path dir = templ;
-        fs::copy_file(QUOLA_TIMING_MODULE, dir / "prog.dll");
-        fs::copy_file(QUOLA_CODEC, dir / "picture_codec.dll");
-        std::ofstream(dir / "module.ini") << "frames " << kFrames + 1 << "\nframe_period_ms " << kPeriodMs << "\n";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("QUOLA_MESSAGE_BOX_LOG", "/dev/null", 1);
-            execl(QUOLA_BIN, QUOLA_BIN, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        WaitHost(child);
         const long long ended = NowNs();
         stamps.clear();
-        std::ifstream in(dir / "frame_times.txt");
+        std::ifstream in(child.folder / "frame_times.txt");
         for (long long t = 0; in >> t;) stamps.push_back(t);
         // The module also wrote the main thread's CPU time at the first and last frame.
-        std::ifstream cpu(dir / "frame_cpu.txt");
+        std::ifstream cpu(child.folder / "frame_cpu.txt");
         long long cpu_first = 0, cpu_last = 0;
         if (cpu >> cpu_first >> cpu_last && stamps.size() > 1)
             cpu_percent = 100.0 * static_cast<double>(cpu_last - cpu_first) /
                           static_cast<double>(stamps.back() - stamps.front());
-        std::ifstream quit(dir / "quit_time.txt");
-        long long quit_called = 0;
-        if (quit >> quit_called) quit_to_exit_ms = static_cast<double>(ended - quit_called) / 1e6;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        const long long quit_called = ReadNumber(child, "quit_time.txt");
+        if (quit_called > 0) quit_to_exit_ms = static_cast<double>(ended - quit_called) / 1e6;
+        RemoveGameFolder(child);
     }
     Report(state, stamps, cpu_percent);
     // From the module's Quit call to the parent seeing the process end (sound device open).

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "quola/quola.h"
+#include "bench_module_record.h"
 
 enum { kMaxFrames = 4096 };
 
@@ -61,26 +61,10 @@ static void Frame(float seconds) {
 }
 
 QUOLA_EXPORT ProgInterface* QP_GetInterface(void) {
-    FILE* f = fopen("module.ini", "r");
-    char key[64];
-    int value;
-    memset(&prog, 0, sizeof prog);
-    snprintf(prog.name, sizeof prog.name, "%s", "Quola Frame Timing");
-    prog.version = 1.0f;
-    prog.params.width = 640;
-    prog.params.height = 480;
-    prog.params.bpp = 32;
-    prog.params.windowed = 1;
-    prog.params.audio_rate = 22050;
-    prog.params.audio_channels = 4;
-    prog.params.frame_period_ms = 16;
-    if (f) {
-        while (fscanf(f, "%63s %d", key, &value) == 2) {
-            if (!strcmp(key, "frames") && value > 1 && value < kMaxFrames) wanted = value;
-            else if (!strcmp(key, "frame_period_ms")) prog.params.frame_period_ms = value;
-        }
-        fclose(f);
-    }
+    int value = 0;
+    FillBenchModuleRecord(&prog, "Quola Frame Timing");
+    ReadBenchModuleIni(&prog, "frames", &value);
+    if (value > 1 && value < kMaxFrames) wanted = value;
     prog.Init = Init;
     prog.Shutdown = Shutdown;
     prog.Frame = Frame;

@@ -57,6 +57,10 @@ void FixModuleName(ProgInterface* prog) {
 
 [[noreturn]] void ShutdownAfterModule();
 
+// The static cache area is as the loader zeroed it until the first InitCore of the
+// process: nothing reaches its tables before the module's Init.
+bool cache_area_as_loaded = true;
+
 // The frame loop; returns only through the quit message (value in *exit_code) or
 // when the quit request was seen (returns true).
 bool RunFrameLoop(int* exit_code) {
@@ -282,7 +286,10 @@ bool InitCore() {
     std::memset(input_state, 0, sizeof input_state);
     std::memset(input_value, 0, sizeof input_value);
     Log("> cache root %d bytes\n", static_cast<int>(sizeof cache_area));
-    std::memset(&cache_area, 0, sizeof cache_area);
+    // The first time the area is still the loader's zeroed storage: writing its 2.7 MB
+    // again would only fault in every page (about 2 ms of start-up).
+    if (!cache_area_as_loaded) std::memset(&cache_area, 0, sizeof cache_area);
+    cache_area_as_loaded = false;
     if (!LoadCodecModule()) {
         SysMessageBox("quola is upset", "Missing file picture_codec.dll\n");
         return false;
