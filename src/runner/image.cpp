@@ -40,7 +40,7 @@ bool SavePng(const std::string& path, const Image& image, std::string& error) {
         error = "no picture to write";
         return false;
     }
-    return SysSavePng(path.c_str(), image.pixels.data(), image.width, image.height, error);
+    return SysSavePng(path.c_str(), image.pixels.data(), image.width, image.height, &error);
 }
 
 bool LoadPng(const std::string& path, Image& image, std::string& error) {

@@ -62,9 +62,7 @@ bool Encode(PngWriter& writer, const std::vector<uint8_t>& rgb, int32_t width, i
     return false;
 }
 
-}  // namespace
-
-bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height, std::string& error) {
+bool SavePngFile(const char* path, const uint32_t* pixels, int32_t width, int32_t height, std::string& error) {
     if (!path || !*path || !pixels || width <= 0 || height <= 0) {
         error = "no picture to write";
         return false;
@@ -91,4 +89,13 @@ bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t
     if (SysCommitOutputFile(out, encoded, &reason)) return true;
     if (encoded) error = reason;
     return false;
+}
+
+}  // namespace
+
+bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height, std::string* reason) {
+    std::string error;
+    const bool saved = SavePngFile(path, pixels, width, height, error);
+    if (!saved && reason) *reason = error;
+    return saved;
 }

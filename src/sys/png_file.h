@@ -9,6 +9,6 @@
 // link left there is removed, never followed), and replaces path only when every write
 // and the close succeeded; a failure removes the temporary file, leaves what stood at
 // path as it was, and returns false with the reason (the system's, or the encoder's)
-// in error.
+// in *reason (when reason is not null), as every file function of the OS layer does.
 [[nodiscard]] bool SysSavePng(const char* path, const uint32_t* pixels, int32_t width, int32_t height,
-                              std::string& error);
+                              std::string* reason);

@@ -58,7 +58,7 @@ void TakeRequestedScreenshot() {
     }
     // The game's own frame, or with screenshot_scaled what the window shows.
     const bool read = config.screenshot_scaled ? ReadShownWindow(pixels, w, h, error) : ReadPresentedFrame(pixels, w, h, error);
-    if (!read || !SysSavePng(name.c_str(), pixels.data(), w, h, error)) {
+    if (!read || !SysSavePng(name.c_str(), pixels.data(), w, h, &error)) {
         Log("ERROR: no screenshot written to '%s': %s\n", name.c_str(), error.c_str());
         return;
     }
