@@ -1,6 +1,7 @@
-// The 32-bit millisecond clock on CLOCK_MONOTONIC (it wraps after about 49.7 days,
-// like the platform clock it replaces), sleeps, absolute-deadline sleeps with a narrow
-// timer slack for the frame loop, beside the fake clock of tests (clock_fake.cpp).
+// Sleeps and absolute-deadline sleeps with a narrow timer slack for the frame loop; the
+// clock itself (32-bit milliseconds on CLOCK_MONOTONIC, wrapping after about 49.7 days
+// like the platform clock it replaces) is read in clock_read_posix.cpp, beside the fake
+// clock of tests (clock_fake.cpp).
 #include "sys/clock.h"
 
 #include <sys/prctl.h>
@@ -21,29 +22,7 @@ struct ClockState {
 };
 ClockState clock_state;
 
-uint64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 }  // namespace
-
-uint32_t SysMilliseconds() {
-    if (FakeClock* fake = SysActiveFakeClock()) return fake->now;
-    return static_cast<uint32_t>(MonotonicNs() / 1000000u);  // low 32 bits: callers subtract with wrap-around
-}
-
-uint64_t SysNanoseconds() {
-    if (FakeClock* fake = SysActiveFakeClock()) return static_cast<uint64_t>(fake->now) * 1000000u;
-    return MonotonicNs();
-}
-
-uint64_t SysMicroseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
 
 void SysSleep(uint32_t ms) {
     if (FakeClock* fake = SysActiveFakeClock()) return FakeClockSleep(*fake, ms);

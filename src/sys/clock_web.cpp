@@ -1,5 +1,5 @@
-// The clock in a browser page: the monotonic clock as on POSIX, and sleeps that hand the
-// page back to the browser (emscripten_sleep, which needs the program built with
+// The clock in a browser page: read as on POSIX (clock_read_posix.cpp); sleeps that
+// hand the page back to the browser (emscripten_sleep, which needs the program built with
 // ASYNCIFY) instead of blocking it. There is no spin: a busy wait would keep the page
 // from drawing and from delivering input, so the frame wait's last stretch is a sleep
 // too, and the timer slack requests do nothing.
@@ -7,31 +7,7 @@
 
 #include <emscripten.h>
 
-#include <ctime>
-
 #include "sys/clock_fake.h"
-
-namespace {
-
-uint64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-}  // namespace
-
-uint32_t SysMilliseconds() {
-    if (FakeClock* fake = SysActiveFakeClock()) return fake->now;
-    return static_cast<uint32_t>(MonotonicNs() / 1000000u);  // low 32 bits: callers subtract with wrap-around
-}
-
-uint64_t SysNanoseconds() {
-    if (FakeClock* fake = SysActiveFakeClock()) return static_cast<uint64_t>(fake->now) * 1000000u;
-    return MonotonicNs();
-}
-
-uint64_t SysMicroseconds() { return MonotonicNs() / 1000u; }
 
 void SysSleep(uint32_t ms) {
     if (FakeClock* fake = SysActiveFakeClock()) return FakeClockSleep(*fake, ms);
@@ -40,7 +16,7 @@ void SysSleep(uint32_t ms) {
 
 void SysSleepUntil(uint64_t deadline_ns) {
     if (FakeClock* fake = SysActiveFakeClock()) return FakeClockSleepUntil(*fake, deadline_ns);
-    const uint64_t now = MonotonicNs();
+    const uint64_t now = SysNanoseconds();
     if (now >= deadline_ns) return;
     // Whole milliseconds, rounded up: the browser's timers wake late, never early.
     emscripten_sleep(static_cast<unsigned>((deadline_ns - now + 999999u) / 1000000u));
