@@ -3,7 +3,8 @@
 // 32-bit desktop, under an X server its depth (run it under xvfb-run with
 // -screen 0 1920x1080x16 and SDL_VIDEODRIVER=x11 for the 16-bit path). Windowed at
 // 640 x 480 and 1920 x 1080, and a 640 x 480 full-screen mode served scaled to the
-// desktop. Reported per frame, with the depth the back-end chose.
+// desktop. Every frame counts as drawn (as after a game's drawing), so each present
+// converts it. Reported per frame, with the depth the back-end chose.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include "base/host.h"
 #include "base/log.h"
+#include "gfx/frame_changes.h"
 #include "gfx/gfx_state.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
@@ -61,7 +63,10 @@ void BM_PresentFrame(benchmark::State& state) {
             return;
         }
     }
-    for (auto _ : state) PresentSoftwareFrame();
+    for (auto _ : state) {
+        NoteFrameBufferDrawn();
+        PresentSoftwareFrame();
+    }
     state.counters["bits"] = host.params.bpp;
     state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

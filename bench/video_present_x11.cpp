@@ -4,26 +4,32 @@
 // shared-memory image ("plain": what the host asks for). Each kind runs in a child
 // process of its own (SDL settles the kind once per video start). Windowed at 640 x 480
 // and 1920 x 1080 in a window of the frame's size, and 640 x 480 in a window twice its
-// size; per frame, with the process's resident memory and thread count. The peer is a
-// plain SDL window of the same size whose surface is shown as it is.
+// size; per frame, with the process's resident memory and thread count. Each size twice:
+// a frame the game drew ("drawn" 1: converted into the window's pixels and shown) and
+// an unchanged one ("drawn" 0: shown again as it is). The peers are a plain SDL window
+// of the same size: for a drawn frame it copies a ready frame into its surface (memcpy
+// of the rows) and shows it; for an unchanged one it shows its surface as it is.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_video_present_x11
-// Measured on this machine (Xvfb, llvmpipe, 15 cores under load), per frame, ours / peer:
-//   plain:   640 x 480 137 / 86 us; 1920 x 1080 1349 / 634 us; 640 x 480 at 2x 514 / 300 us
-//   texture: 640 x 480 2963 / 2156 us; 1920 x 1080 15616 / 13424 us
+// Measured on this machine (Xvfb, llvmpipe, 15 cores), per frame, ours / peer, plain:
+//   drawn:     640 x 480 MEASURE; 1920 x 1080 MEASURE; 640 x 480 at 2x MEASURE
+//   unchanged: 640 x 480 MEASURE; 1920 x 1080 MEASURE; 640 x 480 at 2x MEASURE
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/config.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "gfx/frame_changes.h"
 #include "gfx/gfx_state.h"
 #include "video/video_services.h"
 #include "video/video_state.h"
@@ -69,6 +75,7 @@ Running running;
 void BM_PresentOnX11(benchmark::State& state) {
     const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
     const auto scale = static_cast<int32_t>(state.range(2));
+    const bool drawn = state.range(3) != 0;
     if (!running.ok || running.w != w || running.h != h || running.scale != scale) {
         if (running.ok) TeardownDirectDraw();  // as ReInitVideo does, SDL's video stays up
         running = Running{w, h, scale, Start(w, h, scale)};
@@ -78,24 +85,34 @@ void BM_PresentOnX11(benchmark::State& state) {
         }
         PresentSoftwareFrame();  // the first present makes the window's framebuffer
     }
-    for (auto _ : state) PresentSoftwareFrame();
+    for (auto _ : state) {
+        if (drawn) NoteFrameBufferDrawn();
+        PresentSoftwareFrame();
+    }
     state.counters["rss_mb"] = StatusValue("VmRSS") / 1024.0;
     state.counters["threads"] = StatusValue("Threads");
     state.SetLabel(std::getenv("QUOLA_BENCH_FRAMEBUFFER"));
 }
 
-BENCHMARK(BM_PresentOnX11)
-    ->ArgNames({"w", "h", "scale"})
-    ->Args({640, 480, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({640, 480, 2})
-    ->Unit(benchmark::kMicrosecond);
+void PresentRows(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "scale", "drawn"});
+    for (const int drawn : {1, 0}) {
+        b->Args({640, 480, 1, drawn});
+        b->Args({1920, 1080, 1, drawn});
+        b->Args({640, 480, 2, drawn});
+    }
+}
 
-// The peer: a plain SDL window of the same size whose surface is shown as it is, no
-// conversion and no scaling (SDL_UpdateWindowSurface alone).
+BENCHMARK(BM_PresentOnX11)->Apply(PresentRows)->Unit(benchmark::kMicrosecond);
+
+// The peer: a plain SDL window of the same size, no conversion and no scaling. A drawn
+// frame is copied into its surface from a ready frame of the surface's size and format
+// (memcpy of the rows) and shown; an unchanged one is shown as it is
+// (SDL_UpdateWindowSurface alone).
 void BM_PlainWindowSurfaceUpdate(benchmark::State& state) {
     const auto w = static_cast<int>(state.range(0)) * static_cast<int>(state.range(2));
     const auto h = static_cast<int>(state.range(1)) * static_cast<int>(state.range(2));
+    const bool drawn = state.range(3) != 0;
     SDL_Window* window = SDL_CreateWindow("peer", 0, 0, w, h, SDL_WINDOW_SHOWN);
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
     if (surface == nullptr) {
@@ -105,17 +122,21 @@ void BM_PlainWindowSurfaceUpdate(benchmark::State& state) {
     }
     SDL_FillRect(surface, nullptr, 0x336699u);
     SDL_UpdateWindowSurface(window);
-    for (auto _ : state) SDL_UpdateWindowSurface(window);
+    const size_t row = static_cast<size_t>(w) * surface->format->BytesPerPixel;
+    std::vector<uint8_t> ready(row * static_cast<size_t>(h), 0x5A);
+    for (auto _ : state) {
+        if (drawn) {
+            auto* dest = static_cast<uint8_t*>(surface->pixels);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(dest + static_cast<ptrdiff_t>(y) * surface->pitch, ready.data() + row * static_cast<size_t>(y), row);
+        }
+        SDL_UpdateWindowSurface(window);
+    }
     SDL_DestroyWindow(window);
     state.SetLabel(std::getenv("QUOLA_BENCH_FRAMEBUFFER"));
 }
 
-BENCHMARK(BM_PlainWindowSurfaceUpdate)
-    ->ArgNames({"w", "h", "scale"})
-    ->Args({640, 480, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({640, 480, 2})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainWindowSurfaceUpdate)->Apply(PresentRows)->Unit(benchmark::kMicrosecond);
 
 int RunKind(const char* kind, int argc, char** argv) {
     setenv("QUOLA_BENCH_FRAMEBUFFER", kind, 1);

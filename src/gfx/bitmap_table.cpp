@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "files/files.h"
 #include "gfx/bitmap_table.h"
+#include "gfx/frame_changes.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 
@@ -166,7 +167,7 @@ void FlushBitmapCache() {
 
 extern "C" {
 
-Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t flags) {
+static Bitmap* CreateBitmapRecord(const char* name, int32_t width, int32_t height, uint32_t flags) {
     if (flags & QUO_GL_RENDER_TARGET) {
         Log("Fatal misuse: calling CreateBitmap GL_RENDER_TARGET when GL not present.\n");
         Quit();
@@ -201,7 +202,7 @@ Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t f
     return record;
 }
 
-Bitmap* LoadBitmap(const char* name) {
+static Bitmap* LoadBitmapRecord(const char* name) {
     if (!name) return &cache_area.bitmaps[0];
     if (Bitmap* found = SearchBitmap(name)) return found;
     // The name is resolved once; every branch reads from this path.
@@ -228,7 +229,14 @@ Bitmap* LoadBitmap(const char* name) {
     return record;
 }
 
-Bitmap* FindBitmap(const char* name) { return SearchBitmap(name); }
+// The three lookups the module can reach; a record they give may be the frame buffer.
+Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, uint32_t flags) {
+    return HandToModule(CreateBitmapRecord(name, width, height, flags));
+}
+
+Bitmap* LoadBitmap(const char* name) { return HandToModule(LoadBitmapRecord(name)); }
+
+Bitmap* FindBitmap(const char* name) { return HandToModule(SearchBitmap(name)); }
 
 uint8_t ReleaseBitmap(Bitmap* bitmap) {
     if (!bitmap || !bitmap->name) return 0;

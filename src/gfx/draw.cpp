@@ -8,10 +8,12 @@
 
 namespace {
 
-// A target that software drawing can write into, or null.
+// A target that software drawing can write into, or null. Every software draw asks
+// here first, so this is where the frame buffer is marked as drawn.
 Bitmap* Target() {
     Bitmap* t = gfx.render_target;
     if (!t || !t->pixels || t->width <= 0 || t->height <= 0) return nullptr;
+    if (t == gfx.frame_buffer) gfx.frame_buffer_drawn = true;
     return t;
 }
 

@@ -18,6 +18,8 @@ struct GfxState {
     uint8_t color_red = 0, color_green = 0, color_blue = 0, color_alpha = 0;
     Bitmap* render_target = nullptr;   // where software drawing writes
     Bitmap* frame_buffer = nullptr;    // the bitmap the back-end presents
+    bool frame_buffer_drawn = true;         // since the last present (gfx/frame_changes.h)
+    bool frame_buffer_handed_out = false;   // the module has the frame buffer's record
     SpanRoutine span_table[kSpanModes][kSpanModes] = {};
     const SpanKernels* kernels = &kScalarKernels;  // the row kernels the routines run
     int32_t text_flags = 0;

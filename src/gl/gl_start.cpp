@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/module_params.h"
 #include "gfx/bitmap_table.h"
+#include "gfx/frame_changes.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
 #include "gl/gl_internal.h"
@@ -136,6 +137,7 @@ bool IsGLImplementationAdequate() {
 
 // The frame buffer: the "QUO_FRAME_BUFFER" record at the video size with a fresh zeroed buffer.
 void PrepareFrameBuffer() {
+    const HostFrameBufferLookup own_lookup;
     // Deliberate: docs/deliberate-behaviours.md#frame-buffer-load
     Bitmap* fb = core_interface.LoadBitmap ? core_interface.LoadBitmap("QUO_FRAME_BUFFER") : nullptr;
     if (!fb) return;

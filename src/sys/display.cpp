@@ -245,11 +245,13 @@ public:
         out.pitch = ws->pitch;
         out.width = ws->w;
         out.height = ws->h;
+        out.hold_last_shown = ws->userdata == &kShownByWindowPixels;
         return true;
     }
 
     uint32_t ShowWindowPixels() override {
         SDL_Window* window = SysMainWindow();
+        if (locked_) locked_->userdata = const_cast<char*>(&kShownByWindowPixels);
         if (locked_ && SDL_MUSTLOCK(locked_)) SDL_UnlockSurface(locked_);
         locked_ = nullptr;
         if (!window) return kDisplayErrSurfaceLost;
@@ -268,6 +270,7 @@ private:
         SDL_Surface* ws = SDL_GetWindowSurface(window);
         SDL_Surface* src = Sdl(source);
         if (!ws || !src) return kDisplayErrSurfaceLost;
+        ws->userdata = nullptr;  // written here, not by the window-pixels path
         if (dest.w != ws->w || dest.h != ws->h) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the bars
         int rc = 0;
         if (dest.w == src->w && dest.h == src->h) {
@@ -290,6 +293,9 @@ private:
     int32_t mode_width_ = 0, mode_height_ = 0, mode_bits_ = 0;
     int32_t frame_width_ = 0, frame_height_ = 0;
     SDL_Surface* locked_ = nullptr;  // the window surface between LockWindowPixels and ShowWindowPixels
+    // The window surface's user data while it holds what ShowWindowPixels showed. A
+    // surface SDL makes anew (a resize, a new window) starts without it.
+    static constexpr char kShownByWindowPixels = 0;
 };
 
 struct DisplaySelection {

@@ -42,6 +42,9 @@ struct WindowPixels {
     int32_t pitch = 0;
     int32_t width = 0, height = 0;  // drawable pixels
     int32_t bits = 32;              // 16 (5-6-5), 24 (B, G, R) or 32 (B, G, R, x)
+    // The pixels still hold what was written into them before the last ShowWindowPixels
+    // (the same surface, which nothing else wrote since).
+    bool hold_last_shown = false;
 };
 
 class DisplayDevice {

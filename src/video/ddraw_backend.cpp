@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/module_params.h"
 #include "gfx/bitmap_table.h"
+#include "gfx/frame_changes.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "input/input.h"
@@ -75,6 +76,7 @@ bool PrepareFrameBuffer() {
         old->pixels = nullptr;
         old->codec_owned = 0;
     }
+    const HostFrameBufferLookup own_lookup;
     // Deliberate: docs/deliberate-behaviours.md#frame-buffer-load
     Bitmap* fb = LoadBitmap("QUO_FRAME_BUFFER");
     if (fb->pixels) {  // a file of that name was found: its pixels are not the frame

@@ -1,5 +1,7 @@
 // One frame: the module's Frame, the console and the frame rate, then presentation:
-// the frame buffer converted row by row into the locked back surface (32, 24 or 16
+// the frame buffer converted and scaled in one pass into the window's pixels (an
+// unchanged frame is shown again without converting it), or, where the device offers
+// no window pixels, converted row by row into the locked back surface (32, 24 or 16
 // bits, frame_convert.cpp) and copied to the window, with the lost-surface paths.
 // Also the screenshot, and the marks of the frame-time graph.
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include "base/cache_area.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "gfx/frame_changes.h"
 #include "gfx/gfx_state.h"
 #include "gl/gl_backend.h"
 #include "input/window_proc.h"
@@ -40,15 +43,41 @@ void DrawFrameRate() {
     t.DrawText(font, 0, 0, "%s", text);
 }
 
+// What the last conversion into the window's pixels took and where it wrote.
+struct ConvertedFrame {
+    const uint32_t* frame = nullptr;
+    int32_t frame_w = 0, frame_h = 0;
+    const uint8_t* window = nullptr;
+    int32_t pitch = 0, window_w = 0, window_h = 0, bits = 0;
+    ScaleMode mode = ScaleMode::kInteger;
+    FramePlace place;
+
+    bool operator==(const ConvertedFrame& o) const {
+        return frame == o.frame && frame_w == o.frame_w && frame_h == o.frame_h && window == o.window &&
+               pitch == o.pitch && window_w == o.window_w && window_h == o.window_h && bits == o.bits && mode == o.mode &&
+               place.x == o.place.x && place.y == o.place.y && place.width == o.place.width &&
+               place.height == o.place.height;
+    }
+};
+
 // The one pass: the frame converted and scaled straight into the window's pixels, bars
 // around it by the scale mode. False when the device offers no window pixels.
 bool PresentIntoWindow(DisplayDevice& device, const Bitmap& fb) {
     WindowPixels window;
     if (!device.LockWindowPixels(window)) return false;
     static std::vector<uint32_t> scratch;
-    const FramePlace place = PlaceFrame(SysFrameScaleMode(), fb.width, fb.height, window.width, window.height);
-    ScaleFrameInto(fb.pixels, fb.width, fb.height, place,
-                   ScaleTarget{window.pixels, window.pitch, window.width, window.height, window.bits}, scratch);
+    static ConvertedFrame last;
+    const ScaleMode mode = SysFrameScaleMode();
+    const FramePlace place = PlaceFrame(mode, fb.width, fb.height, window.width, window.height);
+    const ConvertedFrame now{fb.pixels, fb.width, fb.height, window.pixels, window.pitch,
+                             window.width, window.height, window.bits, mode, place};
+    // An unchanged frame whose pixels the window still holds is shown again as it is.
+    const bool changed = TakeFrameBufferChanged();
+    if (changed || !window.hold_last_shown || !(now == last)) {
+        ScaleFrameInto(fb.pixels, fb.width, fb.height, place,
+                       ScaleTarget{window.pixels, window.pitch, window.width, window.height, window.bits}, scratch);
+        last = now;
+    }
     const uint32_t rc = device.ShowWindowPixels();
     if (rc != kDisplayOk) Log("Blit failed: 0x%x\n", rc);
     return true;

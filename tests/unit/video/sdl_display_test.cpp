@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "base/config.h"
 #include "base/host.h"
 #include "sys/window.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gfx_state.h"
 #include "input/window_proc.h"
 #include "sys/display.h"
@@ -160,6 +163,94 @@ TEST_F(VideoSdlDisplayTest, UnofferedFullScreenModeIsScaledIntoTheDesktop) {
     if (r.left - main_window.origin_x > 0) {
         EXPECT_EQ(shown[static_cast<size_t>(cy) * static_cast<size_t>(w)] & 0xFFFFFFu, 0u);
     }
+}
+
+// An unchanged frame is shown again without being converted; anything that may have
+// changed the frame, or the window's pixels, converts it. The probe: a pixel written
+// into the window's surface behind the present's back survives only a present that did
+// not convert.
+// The device says whether the window's pixels still hold what it showed last: not in a
+// surface it has not shown yet, nor in one SDL made anew for a resized window.
+TEST_F(VideoSdlDisplayTest, WindowPixelsTellWhetherTheyHoldTheLastShownFrame) {
+    if (std::getenv("QUOLA_VIDEO_XVFB_DEPTH")) GTEST_SKIP() << "dummy driver only";
+    videotest::ResetAll(64, 48, true);
+    ASSERT_TRUE(StartVideo());
+    DisplayDevice& device = SysDisplay();
+    const bool resize_first[] = {false, false, true, false};
+    const bool expect_held[] = {false, true, false, true};
+    for (int step = 0; step < 4; ++step) {
+        if (resize_first[step]) SDL_SetWindowSize(SysMainWindow(), 96, 64);
+        WindowPixels window;
+        ASSERT_TRUE(device.LockWindowPixels(window));
+        EXPECT_EQ(window.hold_last_shown, expect_held[step]) << "step " << step;
+        EXPECT_EQ(device.ShowWindowPixels(), kDisplayOk);
+    }
+}
+
+void WriteThrough(Bitmap* frame_buffer) {
+    ASSERT_EQ(frame_buffer, gfx.frame_buffer);
+    frame_buffer->pixels[0] ^= 1u;
+}
+
+TEST_F(VideoSdlDisplayTest, OnlyAFrameThatMayHaveChangedIsConvertedAgain) {
+    if (std::getenv("QUOLA_VIDEO_XVFB_DEPTH")) GTEST_SKIP() << "dummy driver only";
+    constexpr uint32_t kProbe = 0x123456u;
+    struct Case {
+        const char* what;
+        void (*between)();  // runs between two presents
+        bool converted;
+    };
+    const Case cases[] = {
+        {"nothing drawn", [] {}, false},
+        {"a rectangle on the frame buffer", [] { FillRect(10, 10, 2, 2); }, true},
+        {"a rectangle on another bitmap",
+         [] {
+             ASSERT_TRUE(SetRenderTarget(CreateBitmap("other", 8, 8, 0), 0));
+             FillRect(0, 0, 8, 8);
+             SetRenderTarget(nullptr, 0);
+         },
+         false},
+        {"the module found the frame buffer by name", [] { WriteThrough(FindBitmap("QUO_FRAME_BUFFER")); }, true},
+        {"the module loaded the frame buffer", [] { WriteThrough(LoadBitmap("QUO_FRAME_BUFFER")); }, true},
+        {"the window was resized", [] { SDL_SetWindowSize(SysMainWindow(), 96, 64); }, true},
+    };
+    auto probe_survives = [&] {
+        std::vector<uint32_t> shown;
+        int32_t w = 0, h = 0;
+        EXPECT_TRUE(SysDisplay().ReadPresented(shown, w, h));
+        return !shown.empty() && (shown[0] & 0xFFFFFFu) == kProbe;
+    };
+    auto write_probe = [] {
+        SDL_Surface* ws = SDL_GetWindowSurface(SysMainWindow());
+        ASSERT_NE(ws, nullptr);
+        static_cast<uint32_t*>(ws->pixels)[0] = kProbe;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        videotest::ResetAll(64, 48, true);
+        ASSERT_TRUE(StartVideo());
+        Paint(gfx.frame_buffer);
+        PresentSoftwareFrame();
+        write_probe();
+        c.between();
+        PresentSoftwareFrame();
+        EXPECT_EQ(probe_survives(), !c.converted);
+        // A module holding the frame buffer's record has every later frame converted.
+        const bool handed_out = std::string(c.what).find("module") != std::string::npos;
+        write_probe();
+        PresentSoftwareFrame();
+        EXPECT_EQ(probe_survives(), !handed_out);
+        ShutdownVideo();
+    }
+    // A restarted video start gives the frame buffer new pixels: converted.
+    videotest::ResetAll(64, 48, true);
+    ASSERT_TRUE(StartVideo());
+    PresentSoftwareFrame();
+    write_probe();
+    TeardownDirectDraw();
+    ASSERT_TRUE(StartVideo());
+    PresentSoftwareFrame();
+    EXPECT_FALSE(probe_survives());
 }
 
 }  // namespace
