@@ -10,9 +10,10 @@
 // of the same size: for a drawn frame it copies a ready frame into its surface (memcpy
 // of the rows) and shows it; for an unchanged one it shows its surface as it is.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_video_present_x11
-// Measured on this machine (Xvfb, llvmpipe, 15 cores), per frame, ours / peer, plain:
-//   drawn:     640 x 480 MEASURE; 1920 x 1080 MEASURE; 640 x 480 at 2x MEASURE
-//   unchanged: 640 x 480 MEASURE; 1920 x 1080 MEASURE; 640 x 480 at 2x MEASURE
+// Measured on this machine (Xvfb, pinned to two cores with the X server), wall time per
+// frame, ours / peer, plain:
+//   drawn:     640 x 480 124 / 120 us; 1920 x 1080 1655 / 1237 us; 640 x 480 at 2x 424 / 603 us
+//   unchanged: 640 x 480 72.8 / 80.8 us; 1920 x 1080 513 / 538 us; 640 x 480 at 2x 263 / 264 us
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
