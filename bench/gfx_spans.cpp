@@ -5,13 +5,16 @@
 // 255 except a 2-pixel edge, where fast paths fire). Each mode meets its true peer:
 // Blend pixman OVER (on premultiplied copies of the same pixels), BlendGlobal (alpha 0.5)
 // pixman OVER with a solid 0.5 mask, AddAlpha pixman ADD of the colour through an a8 mask
-// of the alpha (the same arithmetic, d + s * alpha).
+// of the alpha (the same arithmetic, d + s * alpha). The per-pixel alpha draws are also
+// timed beside memcpy in alternating rounds over the same buffers (..._beside_memcpy).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -125,15 +128,67 @@ void Ours(benchmark::State& state, Op op, bool simd, int scene, Sprite kind) {
     gfx.render_target = nullptr;
 }
 
+// The peer: memcpy of the sprite's rows into the rows the draws write.
+void CopySpriteRows(const Scene& sc, Buffers& b) {
+    for (int y = 0; y < sc.sh; ++y)
+        std::memcpy(&b.target[size_t(sc.y + y) * sc.tw + sc.x], &b.opaque[size_t(y) * sc.sw], size_t(sc.sw) * 4);
+}
+
 void Memcpy(benchmark::State& state, int scene) {
     const Scene& sc = kScenes[scene];
     Buffers b(sc, kRandom);
     for (auto _ : state) {
-        for (int y = 0; y < sc.sh; ++y)
-            std::memcpy(&b.target[size_t(sc.y + y) * sc.tw + sc.x], &b.opaque[size_t(y) * sc.sw], size_t(sc.sw) * 4);
+        CopySpriteRows(sc, b);
         benchmark::ClobberMemory();
     }
     SetRate(state, sc);
+}
+
+// A per-pixel alpha draw and memcpy over the same rows of the same buffers, in
+// alternating rounds: each iteration times one draw and one memcpy of the sprite's rows
+// (which goes first alternates, so neither always finds the other's data in the cache).
+// The separate rows above are measured one after the other, each on its own buffers,
+// whose places (and so the alignment of the target's rows) differ from run to run.
+// Counters: the two medians in microseconds and memcpy's median time over the draw's,
+// the throughput ratio the goal is set for.
+const std::string kBesideSuffix = "_beside_memcpy";
+
+void BesideMemcpy(benchmark::State& state, Op op, Sprite kind) {
+    const Scene& sc = kScenes[0];
+    Buffers b(sc, kind);
+    InitSpanTableWithFeatures(kCpuMmx | SysCpuFeatures());
+    gfx.render_target = &b.t;
+    SetBlendMode(2, op == kAddAlpha ? 1 : 4);
+    SetAlpha(1.0f);
+    auto draw = [&] { DrawBitmap(&b.s, sc.x, sc.y); };
+    auto copy = [&] { CopySpriteRows(sc, b); };
+    std::vector<double> draw_ns, copy_ns;
+    auto timed = [](auto& f, std::vector<double>& into) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        benchmark::ClobberMemory();
+        into.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+    };
+    bool draw_first = true;
+    for (auto _ : state) {
+        if (draw_first) {
+            timed(draw, draw_ns);
+            timed(copy, copy_ns);
+        } else {
+            timed(copy, copy_ns);
+            timed(draw, draw_ns);
+        }
+        draw_first = !draw_first;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double draw_median = median(draw_ns), copy_median = median(copy_ns);
+    state.counters["draw_us"] = draw_median * 1e-3;
+    state.counters["memcpy_us"] = copy_median * 1e-3;
+    state.counters["ratio"] = copy_median / draw_median;
+    gfx.render_target = nullptr;
 }
 
 enum SdlMode { kSdlNone, kSdlBlend, kSdlBlendMod, kSdlAdd };
@@ -199,20 +254,24 @@ public:
     // Colours only on a terminal (scripts/bench keeps the output as text).
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     std::map<std::string, double> rates;
+    std::map<std::string, double> beside;  // BesideMemcpy's ratios, by name
+    // The run's counter, the median when repetitions are asked for, else the single run.
+    static void Keep(const Run& r, const char* counter, std::map<std::string, double>& into) {
+        auto it = r.counters.find(counter);
+        if (it == r.counters.end()) return;
+        const std::string name = r.run_name.str();
+        if (r.aggregate_name == "median" || (r.aggregate_name.empty() && !into.count(name))) into[name] = it->second;
+    }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            auto it = r.counters.find("Mpix/s");
-            if (it == r.counters.end()) continue;
-            // The median when repetitions are asked for, else the single run.
-            const std::string name = r.run_name.str();
-            if (r.aggregate_name == "median" || (r.aggregate_name.empty() && !rates.count(name)))
-                rates[name] = it->second;
+            Keep(r, "Mpix/s", rates);
+            Keep(r, "ratio", beside);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void PrintRatios(const std::map<std::string, double>& rates) {
+void PrintRatios(const std::map<std::string, double>& rates, const std::map<std::string, double>& beside) {
     auto rate = [&](const std::string& name) {
         auto it = rates.find(name);
         return it == rates.end() ? 0.0 : it->second;
@@ -251,6 +310,11 @@ void PrintRatios(const std::map<std::string, double>& rates) {
                         t.ref.c_str(), a, b, ratio, goal, t.goal <= 0 ? "" : ratio >= t.goal ? "met" : "MISSED");
         }
     }
+    for (const auto& [name, ratio] : beside) {
+        const std::string ours = name.substr(name.find('/') + 1, name.size() - name.find('/') - 1 - kBesideSuffix.size());
+        std::printf("%-8s %-22s %-28s %10s %10s %7.2f %6.2f %s\n", "sprite", ours.c_str(), "memcpy_rows, interleaved",
+                    "-", "-", ratio, 0.6, ratio >= 0.6 ? "met" : "MISSED");
+    }
     const uint32_t f = SysCpuFeatures();
     std::printf("kernels: %s\n", SelectSpanKernels(f & ~kCpuMmx).name);
 }
@@ -274,6 +338,13 @@ int main(int argc, char** argv) {
             }
         }
         benchmark::RegisterBenchmark((p + "memcpy_rows").c_str(), Memcpy, scene);
+        if (scene == 0) {
+            for (Op op : {kBlend, kAddAlpha})
+                for (int kind = kRandom; kind <= kDisc; ++kind)
+                    benchmark::RegisterBenchmark(
+                        (p + kOpNames[op] + "/" + kSpriteNames[kind] + "/simd" + kBesideSuffix).c_str(), BesideMemcpy, op,
+                        static_cast<Sprite>(kind));
+        }
         for (int m = kSdlNone; m <= kSdlAdd; ++m)
             for (int kind = kRandom; kind <= (m == kSdlNone ? kRandom : kDisc); ++kind)
                 benchmark::RegisterBenchmark(
@@ -293,7 +364,7 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("span_kernels", SelectSpanKernels(SysCpuFeatures() & ~kCpuMmx).name);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter.rates);
+    PrintRatios(reporter.rates, reporter.beside);
     benchmark::Shutdown();
     return 0;
 }
