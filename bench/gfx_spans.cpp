@@ -149,8 +149,8 @@ void Memcpy(benchmark::State& state, int scene) {
 // (which goes first alternates, so neither always finds the other's data in the cache).
 // The separate rows above are measured one after the other, each on its own buffers,
 // whose places (and so the alignment of the target's rows) differ from run to run.
-// Counters: the two medians in microseconds and memcpy's median time over the draw's,
-// the throughput ratio the goal is set for.
+// Counters: the two medians in microseconds and as rates, and memcpy's median time over
+// the draw's, the throughput ratio the goal is set for.
 const std::string kBesideSuffix = "_beside_memcpy";
 
 void BesideMemcpy(benchmark::State& state, Op op, Sprite kind) {
@@ -188,6 +188,9 @@ void BesideMemcpy(benchmark::State& state, Op op, Sprite kind) {
     state.counters["draw_us"] = draw_median * 1e-3;
     state.counters["memcpy_us"] = copy_median * 1e-3;
     state.counters["ratio"] = copy_median / draw_median;
+    const double pixels = double(sc.sw) * sc.sh;
+    state.counters["draw_mpix_s"] = pixels / draw_median * 1e3;
+    state.counters["memcpy_mpix_s"] = pixels / copy_median * 1e3;
     gfx.render_target = nullptr;
 }
 
