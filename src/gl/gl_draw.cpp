@@ -18,7 +18,9 @@ enum class Filter { kUnchanged, kLinear };
 void BindForDraw(GLuint texture, Filter filter) {
     gl::Enable(GL_TEXTURE_2D);
     gl::BindTexture(GL_TEXTURE_2D, texture);
-    if (filter == Filter::kLinear) {
+    // No filter on texture 0 (an empty glyph, a bitmap without texture): WebGL refuses
+    // parameters without a texture, and desktop OpenGL would only set them on the default.
+    if (filter == Filter::kLinear && texture != 0) {
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }

@@ -55,9 +55,21 @@ void ResolveFramebufferEntries(GlEntryPoints& t) {
     Resolve(t.glBlitFramebuffer, named("glBlitFramebuffer"));
 }
 
+// The blend factors in force: asked as OpenGL 1.4, ES 2 and WebGL name them, or by the
+// OpenGL 1.1 names where the newer ones are refused (WebGL knows only the newer).
+void GetBlendFactors(GLint& src, GLint& dst) {
+    constexpr GLenum kBlendSrcRgb = 0x80C9, kBlendDstRgb = 0x80C8;
+    for (int i = 0; i < 16 && gl::GetError() != GL_NO_ERROR; ++i) {
+    }  // only the queries' own errors count
+    gl::GetIntegerv(kBlendSrcRgb, &src);
+    gl::GetIntegerv(kBlendDstRgb, &dst);
+    if (gl::GetError() == GL_NO_ERROR) return;
+    gl::GetIntegerv(GL_BLEND_SRC, &src);
+    gl::GetIntegerv(GL_BLEND_DST, &dst);
+}
+
 void CaptureContext(GlContextRecord& r) {
-    gl::GetIntegerv(GL_BLEND_SRC, &r.blend_src);
-    gl::GetIntegerv(GL_BLEND_DST, &r.blend_dst);
+    GetBlendFactors(r.blend_src, r.blend_dst);
     gl::GetIntegerv(GL_VIEWPORT, r.viewport);
     gl::GetFloatv(GL_PROJECTION_MATRIX, r.projection);
     gl::GetFloatv(GL_MODELVIEW_MATRIX, r.modelview);

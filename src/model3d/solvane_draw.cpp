@@ -97,6 +97,7 @@ void SetTexture(const void* ignored, SolvaneTexture* texture) {
     // A texture that could not be loaded binds 0: untextured drawing.
     gl::Enable(GL_TEXTURE_2D);
     gl::BindTexture(GL_TEXTURE_2D, texture->texture);
+    if (texture->texture == 0) return;  // no parameters without a texture (WebGL refuses them)
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }

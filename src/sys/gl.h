@@ -157,6 +157,7 @@ struct GlDouble {
     bool no_framebuffer_objects = false;  // the framebuffer entry points are unknown
     int32_t max_texture_size = -1;        // GL_MAX_TEXTURE_SIZE reported (-1: the real one)
     bool fail_large_textures = false;     // a 1024 x 1024 image raises GL_OUT_OF_MEMORY
+    std::vector<uint32_t> refused_queries;  // glGetIntegerv names answered with GL_INVALID_ENUM
     std::vector<int32_t> accepted_rates;  // refresh rates the full-screen test passes
     bool refuse_apply = false;            // the full-screen mode switch is refused
     bool unlisted_size = false;           // the display lists no such size: served scaled

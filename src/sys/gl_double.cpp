@@ -1,7 +1,10 @@
 // The OpenGL test double: once the real library is bound, the entries that report the
-// implementation (strings, the maximum texture size, errors after a texture image) are
+// implementation (strings, the maximum texture size, queries it refuses, errors after a
+// texture image) are
 // wrapped so that chosen answers come back; every other call reaches the real OpenGL.
 #include "sys/gl.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,10 @@ void GLAPIENTRY DoubleGetIntegerv(GLenum name, GLint* value) {
     const GlDouble* d = SysGlCurrentDouble();
     if (d && name == GL_MAX_TEXTURE_SIZE && d->max_texture_size >= 0) {
         *value = d->max_texture_size;
+        return;
+    }
+    if (d && std::find(d->refused_queries.begin(), d->refused_queries.end(), name) != d->refused_queries.end()) {
+        double_state.pending_error = GL_INVALID_ENUM;
         return;
     }
     if (double_state.real.glGetIntegerv) double_state.real.glGetIntegerv(name, value);

@@ -4,7 +4,7 @@
 // (exit status 0) when the status is the expected one and every expected line was seen.
 //
 //   node run_page.mjs --root DIR --page PATH [--query TEXT] [--exit STATUS] [--timeout S]
-//                     [--loads N] [--expect REGEX]... [--audio-frames N]
+//                     [--loads N] [--expect REGEX]... [--reject REGEX]... [--audio-frames N]
 //                     [--hold KEY --after REGEX --until REGEX]
 //
 // --root       the folder served (the page's files and anything they load)
@@ -16,6 +16,7 @@
 //              1); "{load}" in an expected line is the load's number, from 1
 // --expect     a regular expression some console line of each load must match, in the
 //              order given (a line matched once is not matched again)
+// --reject     a regular expression no console line of any load may match
 // --audio-frames  that many sample frames at least must pass through Web Audio after the
 //              game's sound node (a tap counts them in real time), not all of them silent
 // --hold       a key (puppeteer's name, e.g. KeyH) pressed once a console line matches
@@ -36,7 +37,7 @@ const nodeModules = process.env.QUOLA_WEB_NODE_MODULES || path.join(os.homedir()
 const puppeteer = createRequire(path.join(nodeModules, 'loader.js'))('puppeteer-core');
 
 function parseArguments(argv) {
-  const options = { query: '', exit: '0', timeout: 60, loads: 1, expect: [], audioFrames: 0, hold: null };
+  const options = { query: '', exit: '0', timeout: 60, loads: 1, expect: [], reject: [], audioFrames: 0, hold: null };
   for (let i = 0; i < argv.length; i++) {
     const name = argv[i];
     const value = argv[i + 1];
@@ -50,6 +51,7 @@ function parseArguments(argv) {
       case '--timeout': options.timeout = Number(value); break;
       case '--loads': options.loads = Number(value); break;
       case '--expect': options.expect.push(value); break;
+      case '--reject': options.reject.push(value); break;
       case '--audio-frames': options.audioFrames = Number(value); break;
       case '--hold': options.hold = value; break;
       case '--after': options.after = value; break;
@@ -177,6 +179,11 @@ async function loadOnce(browser, url, options, load) {
     const at = lines.findIndex((line, i) => i >= from && re.test(line));
     if (at < 0) failures.push(`load ${load}: no console line matches /${re.source}/ (after line ${from})`);
     else from = at + 1;
+  }
+  for (const pattern of options.reject) {
+    const re = new RegExp(pattern);
+    const bad = lines.filter((line) => re.test(line));
+    if (bad.length) failures.push(`load ${load}: ${bad.length} console lines match /${re.source}/, the first: ${bad[0]}`);
   }
   if (options.audioFrames > 0) {
     const tap = await page.evaluate(() => window.quolaAudioTap);

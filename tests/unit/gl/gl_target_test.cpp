@@ -3,6 +3,8 @@
 // switches, release of the current target and a full bitmap table.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/cache_area.h"
 #include "base/host.h"
 #include "gfx/bitmap_table.h"
@@ -176,6 +178,46 @@ TEST_F(GlTargetTest, UnnamedTargetsGetADash) {
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->name, "-");
     EXPECT_EQ(core_interface.CreateBitmap("bad", 0, 8, QUO_GL_RENDER_TARGET), nullptr);
+}
+
+// The blend function a target keeps survives the switches whichever names of the blend
+// factors the implementation answers: both (this OpenGL), only OpenGL 1.1's, or only the
+// newer ones (WebGL, which refuses the 1.1 names).
+TEST(GlTargetBlendNames, BlendFunctionSurvivesTargetsWhicheverNamesAreAnswered) {
+    constexpr uint32_t kSrcRgb = 0x80C9, kDstRgb = 0x80C8;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> refused;
+        GLenum src_name, dst_name;  // names the checks below ask by
+    };
+    const Case cases[] = {
+        {"both names", {}, GL_BLEND_SRC, GL_BLEND_DST},
+        {"only OpenGL 1.1's names", {kSrcRgb, kDstRgb}, GL_BLEND_SRC, GL_BLEND_DST},
+        {"only the newer names", {GL_BLEND_SRC, GL_BLEND_DST}, kSrcRgb, kDstRgb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlDouble stand_in;
+        stand_in.refused_queries = c.refused;
+        SysGlSetDouble(&stand_in);
+        ASSERT_TRUE(gltest::StartWithOpenGL(kW, kH, true));
+        auto blend = [](GLenum name) {
+            GLint v = -1;
+            gl::GetIntegerv(name, &v);
+            return v;
+        };
+        Bitmap* a = core_interface.CreateBitmap("a", 32, 32, QUO_GL_RENDER_TARGET);
+        ASSERT_TRUE(core_interface.SetRenderTarget(a, QUO_GL_RENDER_TARGET));
+        core_interface.SetBlendPreset(1);
+        ASSERT_TRUE(core_interface.SetRenderTarget(nullptr, QUO_GL_RENDER_TARGET));
+        EXPECT_EQ(blend(c.src_name), GL_ONE);
+        EXPECT_EQ(blend(c.dst_name), GL_ZERO);
+        ASSERT_TRUE(core_interface.SetRenderTarget(a, QUO_GL_RENDER_TARGET));
+        EXPECT_EQ(blend(c.src_name), GL_SRC_ALPHA);
+        EXPECT_EQ(blend(c.dst_name), GL_ONE);
+        gltest::StopVideo();
+        SysGlSetDouble(nullptr);
+    }
 }
 
 }  // namespace

@@ -268,8 +268,8 @@ TEST_F(Model3dDraw, TexturesDecodeAndUploadOnceAndAFailureBindsNothing) {
     table_->SetTexture(nullptr, bad);
     table_->SetTexture(nullptr, a);
     table_->SetTexture(nullptr, nullptr);
-    EXPECT_EQ(calls, (Calls{"Enable 0x0DE1", "BindTexture 0x0DE1 0", "TexParameteri 0x2802 0x2901",
-                            "TexParameteri 0x2803 0x2901", "Enable 0x0DE1", "BindTexture 0x0DE1 42",
+    // Texture 0 gets no parameters (WebGL refuses parameters without a texture).
+    EXPECT_EQ(calls, (Calls{"Enable 0x0DE1", "BindTexture 0x0DE1 0", "Enable 0x0DE1", "BindTexture 0x0DE1 42",
                             "TexParameteri 0x2802 0x2901", "TexParameteri 0x2803 0x2901", "Disable 0x0DE1"}));
 }
 
