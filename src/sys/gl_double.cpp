@@ -1,7 +1,7 @@
 // The OpenGL test double: once the real library is bound, the entries that report the
 // implementation (strings, the maximum texture size, queries it refuses, errors after a
-// texture image) are
-// wrapped so that chosen answers come back; every other call reaches the real OpenGL.
+// texture image) are wrapped so that chosen answers come back; every other call reaches
+// the real OpenGL.
 #include "sys/gl.h"
 
 #include <algorithm>
