@@ -17,7 +17,4 @@ bool TakeFrameBufferChanged() {
 
 HostFrameBufferLookup::HostFrameBufferLookup() : handed_out_before_(gfx.frame_buffer_handed_out) {}
 
-HostFrameBufferLookup::~HostFrameBufferLookup() {
-    gfx.frame_buffer_handed_out = handed_out_before_;
-    gfx.frame_buffer_drawn = true;  // the lookup is followed by new pixels
-}
+HostFrameBufferLookup::~HostFrameBufferLookup() { gfx.frame_buffer_handed_out = handed_out_before_; }

@@ -40,6 +40,8 @@ void DrawBitmapCombined(Bitmap* bitmap, Bitmap* second, float x, float y);
 
 // "PixelFormat: %d ColorBits, %d DepthBits\n".
 void LogPixelFormat(const GlPixelFormat& format);
+// Takes the errors earlier calls left (at most 16), so that only the next call's count.
+void DiscardGlErrors();
 // The OpenGL record's window and frame-capture entries (gl_start.cpp).
 struct MainWindowGeometry;
 void GlQueryGeometry(MainWindowGeometry& geometry);

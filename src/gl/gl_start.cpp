@@ -114,8 +114,7 @@ bool IsGLImplementationAdequate() {
     Log("GL implementation pass: max texture size %d (required 1024)\n", max_size);
     void* buffer = std::malloc(static_cast<size_t>(kRequiredTextureSize) * kRequiredTextureSize * 4u);
     if (!buffer) return false;
-    for (int i = 0; i < 16 && gl::GetError() != GL_NO_ERROR; ++i) {
-    }  // only the test image's own error counts
+    DiscardGlErrors();  // only the test image's own error counts
     GLuint texture = 0;
     gl::GenTextures(1, &texture);
     gl::BindTexture(GL_TEXTURE_2D, texture);
@@ -156,6 +155,7 @@ void PrepareFrameBuffer() {
     fb->height = host.params.height;
     const size_t count = static_cast<size_t>(fb->width > 0 ? fb->width : 0) * static_cast<size_t>(fb->height > 0 ? fb->height : 0);
     fb->pixels = static_cast<uint32_t*>(std::calloc(count ? count : 1, sizeof(uint32_t)));
+    NoteFrameBufferDrawn();
     if (!fb->pixels) {
         Log("ERROR: out of memory for the frame buffer %dx%d\n", fb->width, fb->height);
         return;
@@ -169,6 +169,11 @@ void DestroyGLWindow() {
 }
 
 }  // namespace
+
+void DiscardGlErrors() {
+    for (int i = 0; i < 16 && gl::GetError() != GL_NO_ERROR; ++i) {
+    }
+}
 
 void GlQueryGeometry(MainWindowGeometry& geometry) {
     ClientRect& r = geometry.client_rect;

@@ -59,8 +59,7 @@ void ResolveFramebufferEntries(GlEntryPoints& t) {
 // OpenGL 1.1 names where the newer ones are refused (WebGL knows only the newer).
 void GetBlendFactors(GLint& src, GLint& dst) {
     constexpr GLenum kBlendSrcRgb = 0x80C9, kBlendDstRgb = 0x80C8;
-    for (int i = 0; i < 16 && gl::GetError() != GL_NO_ERROR; ++i) {
-    }  // only the queries' own errors count
+    DiscardGlErrors();  // only the queries' own errors count
     gl::GetIntegerv(kBlendSrcRgb, &src);
     gl::GetIntegerv(kBlendDstRgb, &dst);
     if (gl::GetError() == GL_NO_ERROR) return;

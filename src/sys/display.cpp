@@ -245,13 +245,13 @@ public:
         out.pitch = ws->pitch;
         out.width = ws->w;
         out.height = ws->h;
-        out.hold_last_shown = ws->userdata == &kShownByWindowPixels;
+        out.hold_last_shown = ws->userdata == this;
         return true;
     }
 
     uint32_t ShowWindowPixels() override {
         SDL_Window* window = SysMainWindow();
-        if (locked_) locked_->userdata = const_cast<char*>(&kShownByWindowPixels);
+        if (locked_) locked_->userdata = this;  // the mark of a surface this device showed
         if (locked_ && SDL_MUSTLOCK(locked_)) SDL_UnlockSurface(locked_);
         locked_ = nullptr;
         if (!window) return kDisplayErrSurfaceLost;
@@ -292,10 +292,10 @@ private:
     bool fullscreen_ = false;
     int32_t mode_width_ = 0, mode_height_ = 0, mode_bits_ = 0;
     int32_t frame_width_ = 0, frame_height_ = 0;
-    SDL_Surface* locked_ = nullptr;  // the window surface between LockWindowPixels and ShowWindowPixels
-    // The window surface's user data while it holds what ShowWindowPixels showed. A
-    // surface SDL makes anew (a resize, a new window) starts without it.
-    static constexpr char kShownByWindowPixels = 0;
+    // The window surface between LockWindowPixels and ShowWindowPixels. Its user data is
+    // this device while it holds what ShowWindowPixels showed; a surface SDL makes anew
+    // (a resize, a new window) starts without it.
+    SDL_Surface* locked_ = nullptr;
 };
 
 struct DisplaySelection {

@@ -15,6 +15,7 @@ enum class ScaleMode : int32_t {
 struct FramePlace {
     int32_t x = 0, y = 0, width = 0, height = 0;
     int32_t multiple = 0;  // integer mode: the whole multiple; fit mode: 0
+    bool operator==(const FramePlace&) const = default;
 };
 
 // The frame of frame_w x frame_h placed in an area of area_w x area_h. A degenerate frame

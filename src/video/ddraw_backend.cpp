@@ -91,6 +91,7 @@ bool PrepareFrameBuffer() {
     fb->height = host.params.height;
     const size_t count = static_cast<size_t>(fb->width > 0 ? fb->width : 0) * static_cast<size_t>(fb->height > 0 ? fb->height : 0);
     fb->pixels = static_cast<uint32_t*>(std::calloc(count ? count : 1, sizeof(uint32_t)));
+    NoteFrameBufferDrawn();
     if (!fb->pixels) {
         Log("<= [FAIL] out of memory for the frame buffer %dx%d\n", fb->width, fb->height);
         return false;

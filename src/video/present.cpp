@@ -52,12 +52,7 @@ struct ConvertedFrame {
     ScaleMode mode = ScaleMode::kInteger;
     FramePlace place;
 
-    bool operator==(const ConvertedFrame& o) const {
-        return frame == o.frame && frame_w == o.frame_w && frame_h == o.frame_h && window == o.window &&
-               pitch == o.pitch && window_w == o.window_w && window_h == o.window_h && bits == o.bits && mode == o.mode &&
-               place.x == o.place.x && place.y == o.place.y && place.width == o.place.width &&
-               place.height == o.place.height;
-    }
+    bool operator==(const ConvertedFrame&) const = default;
 };
 
 // The one pass: the frame converted and scaled straight into the window's pixels, bars
@@ -73,7 +68,7 @@ bool PresentIntoWindow(DisplayDevice& device, const Bitmap& fb) {
                              window.width, window.height, window.bits, mode, place};
     // An unchanged frame whose pixels the window still holds is shown again as it is.
     const bool changed = TakeFrameBufferChanged();
-    if (changed || !window.hold_last_shown || !(now == last)) {
+    if (changed || !window.hold_last_shown || now != last) {
         ScaleFrameInto(fb.pixels, fb.width, fb.height, place,
                        ScaleTarget{window.pixels, window.pitch, window.width, window.height, window.bits}, scratch);
         last = now;

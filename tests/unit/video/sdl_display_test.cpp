@@ -36,6 +36,22 @@ void Paint(Bitmap* fb) {
                                              (static_cast<uint32_t>(y * 5) << 8) | 0x40u;
 }
 
+// What the window shows, read back, and its colour (red, green, blue) at a place.
+struct Shown {
+    bool read = false;
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    uint32_t At(int32_t x, int32_t y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] & 0xFFFFFFu;
+    }
+};
+
+Shown ReadShown() {
+    Shown s;
+    s.read = SysDisplay().ReadPresented(s.pixels, s.w, s.h);
+    return s;
+}
+
 // Under an X server (QUOLA_VIDEO_XVFB_DEPTH names the depth expected: 16 for a 16-bit screen,
 // 32 for a 24-bit one, whose pixels occupy 32 bits) the back surface takes the desktop's
 // format and the window shows the converted frame.
@@ -49,13 +65,12 @@ TEST_F(VideoSdlDisplayTest, DesktopDepthDecidesTheConversion) {
     ASSERT_EQ(video.back_surface->bits, depth);
     Paint(gfx.frame_buffer);
     RunFrame(16);
-    std::vector<uint32_t> shown;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
-    ASSERT_EQ(w, 64);
+    const Shown shown = ReadShown();
+    ASSERT_TRUE(shown.read);
+    ASSERT_EQ(shown.w, 64);
     for (int32_t i = 0; i < 64 * 48; ++i) {
         const uint32_t p = gfx.frame_buffer->pixels[i];
-        uint32_t expected = p & 0xFFFFFFu, got = shown[i] & 0xFFFFFFu;
+        uint32_t expected = p & 0xFFFFFFu, got = shown.pixels[i] & 0xFFFFFFu;
         if (depth == 16) {
             // 5-6-5: the window shows the frame quantised (however the server expands it back).
             constexpr uint32_t kMask = 0xF8FCF8u;
@@ -80,23 +95,21 @@ TEST_F(VideoSdlDisplayTest, AResizedWindowShowsTheFrameScaledByTheMode) {
         UpdateClientRect();
         Paint(gfx.frame_buffer);
         RunFrame(16);
-        std::vector<uint32_t> shown;
-        int32_t w = 0, h = 0;
-        ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
-        ASSERT_EQ(w, 200);
-        ASSERT_EQ(h, 170);
-        auto at = [&](int32_t x, int32_t y) { return shown[static_cast<size_t>(y * w + x)] & 0xFFFFFFu; };
+        const Shown shown = ReadShown();
+        ASSERT_TRUE(shown.read);
+        ASSERT_EQ(shown.w, 200);
+        ASSERT_EQ(shown.h, 170);
         auto game = [&](int32_t x, int32_t y) { return gfx.frame_buffer->pixels[y * 64 + x] & 0xFFFFFFu; };
         if (fit) {
-            EXPECT_EQ(at(100, 9), 0u);
-            EXPECT_EQ(at(100, 160), 0u);
-            EXPECT_EQ(at(0, 10), game(0, 0));
+            EXPECT_EQ(shown.At(100, 9), 0u);
+            EXPECT_EQ(shown.At(100, 160), 0u);
+            EXPECT_EQ(shown.At(0, 10), game(0, 0));
         } else {
-            EXPECT_EQ(at(3, 80), 0u);
-            EXPECT_EQ(at(196, 80), 0u);
-            EXPECT_EQ(at(100, 12), 0u);
+            EXPECT_EQ(shown.At(3, 80), 0u);
+            EXPECT_EQ(shown.At(196, 80), 0u);
+            EXPECT_EQ(shown.At(100, 12), 0u);
             for (int32_t gx : {0, 1, 30, 63})
-                for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(at(4 + 3 * gx + k, 13 + 3 * 5 + k), game(gx, 5)) << gx;
+                for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(shown.At(4 + 3 * gx + k, 13 + 3 * 5 + k), game(gx, 5)) << gx;
         }
         // The pointer in game pixels through the frame's place.
         const ClientRect& r = main_window.client_rect;
@@ -117,13 +130,12 @@ TEST_F(VideoSdlDisplayTest, WindowedFrameReachesTheWindowUnchanged) {
     EXPECT_EQ(r.bottom - r.top, 48);
     Paint(gfx.frame_buffer);
     RunFrame(16);
-    std::vector<uint32_t> shown;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
-    ASSERT_EQ(w, 64);
-    ASSERT_EQ(h, 48);
+    const Shown shown = ReadShown();
+    ASSERT_TRUE(shown.read);
+    ASSERT_EQ(shown.w, 64);
+    ASSERT_EQ(shown.h, 48);
     for (int32_t i = 0; i < 64 * 48; ++i)
-        ASSERT_EQ(shown[i] & 0xFFFFFFu, gfx.frame_buffer->pixels[i] & 0xFFFFFFu) << "pixel " << i;
+        ASSERT_EQ(shown.pixels[i] & 0xFFFFFFu, gfx.frame_buffer->pixels[i] & 0xFFFFFFu) << "pixel " << i;
 
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "quola_video_shot.bmp";
     std::filesystem::remove(path);
@@ -144,24 +156,23 @@ TEST_F(VideoSdlDisplayTest, UnofferedFullScreenModeIsScaledIntoTheDesktop) {
     ASSERT_TRUE(StartVideo());
     Paint(gfx.frame_buffer);
     RunFrame(16);
-    std::vector<uint32_t> shown;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(SysDisplay().ReadPresented(shown, w, h));
+    const Shown shown = ReadShown();
+    ASSERT_TRUE(shown.read);
     const ClientRect& r = main_window.client_rect;
     const int32_t aw = r.right - r.left, ah = r.bottom - r.top;
     ASSERT_GT(aw, 0);
     // The scaled area keeps the mode's 4:3 shape and is centred in the window.
     EXPECT_NEAR(static_cast<double>(aw) / ah, 320.0 / 240.0, 0.01);
-    EXPECT_EQ(r.left - main_window.origin_x, (w - aw) / 2);
+    EXPECT_EQ(r.left - main_window.origin_x, (shown.w - aw) / 2);
     // The centre of the area shows the centre of the frame.
     const int32_t cx = r.left - main_window.origin_x + aw / 2, cy = r.top - main_window.origin_y + ah / 2;
     const uint32_t expected = gfx.frame_buffer->pixels[120 * 320 + 160] & 0xFFFFFFu;
-    const uint32_t got = shown[static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)] & 0xFFFFFFu;
+    const uint32_t got = shown.At(cx, cy);
     EXPECT_NEAR(static_cast<int>(got >> 16), static_cast<int>(expected >> 16), 6);
     EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), static_cast<int>((expected >> 8) & 0xFF), 10);
     // Letterbox bars are black when the desktop's shape differs.
     if (r.left - main_window.origin_x > 0) {
-        EXPECT_EQ(shown[static_cast<size_t>(cy) * static_cast<size_t>(w)] & 0xFFFFFFu, 0u);
+        EXPECT_EQ(shown.At(0, cy), 0u);
     }
 }
 
@@ -215,10 +226,9 @@ TEST_F(VideoSdlDisplayTest, OnlyAFrameThatMayHaveChangedIsConvertedAgain) {
         {"the window was resized", [] { SDL_SetWindowSize(SysMainWindow(), 96, 64); }, true},
     };
     auto probe_survives = [&] {
-        std::vector<uint32_t> shown;
-        int32_t w = 0, h = 0;
-        EXPECT_TRUE(SysDisplay().ReadPresented(shown, w, h));
-        return !shown.empty() && (shown[0] & 0xFFFFFFu) == kProbe;
+        const Shown shown = ReadShown();
+        EXPECT_TRUE(shown.read);
+        return !shown.pixels.empty() && shown.At(0, 0) == kProbe;
     };
     auto write_probe = [] {
         SDL_Surface* ws = SDL_GetWindowSurface(SysMainWindow());
