@@ -3,6 +3,7 @@
 // packer and the texture helpers.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gl/gl_api.h"
 #include "quola/bitmap.h"
@@ -42,6 +43,8 @@ void DrawBitmapCombined(Bitmap* bitmap, Bitmap* second, float x, float y);
 void LogPixelFormat(const GlPixelFormat& format);
 // Takes the errors earlier calls left (at most 16), so that only the next call's count.
 void DiscardGlErrors();
+// The bound read framebuffer's width x height pixels as 32-bit B, G, R, A words, top row first.
+void ReadPixelsTopDown(int32_t width, int32_t height, std::vector<uint32_t>& pixels);
 // The OpenGL record's window and frame-capture entries (gl_start.cpp).
 struct MainWindowGeometry;
 void GlQueryGeometry(MainWindowGeometry& geometry);

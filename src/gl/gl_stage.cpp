@@ -2,7 +2,6 @@
 // mode of the video size, the game draws into a framebuffer of that size (the stage) and
 // each presentation scales it into the window by the scale mode, as the software
 // back-end does.
-#include <cstring>
 #include <vector>
 
 #include "base/host.h"
@@ -124,14 +123,7 @@ bool ReadGlWindow(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height
     if (complete) {
         BlitStageIntoWindow(framebuffer, width, height);
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        const auto row = static_cast<size_t>(width);
-        std::vector<uint32_t> bottom_up(row * static_cast<size_t>(height));
-        gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl::ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bottom_up.data());
-        pixels.resize(bottom_up.size());
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(&pixels[static_cast<size_t>(y) * row], &bottom_up[static_cast<size_t>(height - 1 - y) * row],
-                        row * 4u);
+        ReadPixelsTopDown(width, height, pixels);
     }
     RebindContext();
     gl::DeleteFramebuffers(1, &framebuffer);

@@ -284,6 +284,11 @@ bool ReadGlFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
     if (!gl_state.gl_hrc || host.params.width <= 0 || host.params.height <= 0) return false;
     width = host.params.width;
     height = host.params.height;
+    ReadPixelsTopDown(width, height, pixels);
+    return true;
+}
+
+void ReadPixelsTopDown(int32_t width, int32_t height, std::vector<uint32_t>& pixels) {
     const size_t row = static_cast<size_t>(width);
     std::vector<uint32_t> bottom_up(row * static_cast<size_t>(height));
     gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -291,7 +296,6 @@ bool ReadGlFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
     pixels.resize(bottom_up.size());
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(&pixels[static_cast<size_t>(y) * row], &bottom_up[static_cast<size_t>(height - 1 - y) * row], row * 4u);
-    return true;
 }
 
 void ResetGlState() { gl_state = GlState{}; }
